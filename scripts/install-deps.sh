@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Farbwacht need, from Debian's packages.
+# Does nothing when everything is there already; uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+    build-essential cmake qt6-base-dev fonts-dejavu-core # build and run
+    xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

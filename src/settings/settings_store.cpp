@@ -1,0 +1,63 @@
+#include "settings/settings_store.h"
+
+#include "settings/ini_text_format.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString SettingsStore::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + "/farbwacht"_L1;
+}
+
+SettingsStore::SettingsStore(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+SettingsStore::~SettingsStore() = default;
+
+bool SettingsStore::truthValue(const QString &text, bool fallback)
+{
+    if (text == "True"_L1)
+        return true;
+    if (text == "False"_L1)
+        return false;
+    return fallback;
+}
+
+QString SettingsStore::fileName(const QString &application) const
+{
+    return m_folder + u'/' + application + ".ini"_L1;
+}
+
+QSettings &SettingsStore::fileFor(const QString &application)
+{
+    auto &file = m_files[application];
+    if (!file)
+        file = std::make_unique<QSettings>(fileName(application), IniTextFormat::format());
+    return *file;
+}
+
+QString SettingsStore::GetSetting(const QString &application, const QString &section,
+                                  const QString &key, const QString &defaultValue)
+{
+    QSettings &file = fileFor(application);
+    // sync() re-reads the file when another instance changed it, so nothing goes stale.
+    file.sync();
+    return file.value(section + u'/' + key, defaultValue).toString();
+}
+
+void SettingsStore::SaveSetting(const QString &application, const QString &section,
+                                const QString &key, const QString &value)
+{
+    // QSettings merges with the file under a lock and replaces it through QSaveFile, so a
+    // concurrent instance's keys survive and a crash leaves the old or the new file. When the
+    // folder cannot be written the value stays in memory, and this session goes on using it.
+    QSettings &file = fileFor(application);
+    file.setValue(section + u'/' + key, value);
+    file.sync();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLabel>
+
+// A disabled label as classic desktops draw it: the text etched in the shadow gray with a
+// one-pixel highlight below and to the right, on a background of the owner's choice.
+// It takes no mouse input; moves and clicks go to the window beneath.
+class EmbossedLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidget *parent);
+
+    void setBackColor(const QColor &colour);
+    QColor backColor() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,350 @@
+#include "testscreen/test_window.h"
+
+#include "settings/settings_store.h"
+#include "testscreen/colour_table.h"
+#include "testscreen/embossed_label.h"
+#include "testscreen/stretched_picture.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kIconMilliseconds = 1000;
+constexpr int kHoeheWidth = 320;
+constexpr int kLabelHeight = 20;
+
+// The entries after the colours, in menu order; separators have no member.
+struct MenuEntry
+{
+    const char *name;
+    const char *caption;
+    QAction *Farbwacht::*member;
+    bool checkable;
+};
+
+const std::array<MenuEntry, 10> kFurtherEntries{{
+    {"strich2_", "-", nullptr, false},
+    {"AUTO_Wechsel", "Auto wechsel", &Farbwacht::AUTO_Wechsel, true},
+    {"strich2", "-", nullptr, false},
+    {"Testbild", "Testbild", &Farbwacht::Testbild, true},
+    {"strich3", "-", nullptr, false},
+    {"Bildpunktanzeige", "Bildpunktanzeige", &Farbwacht::Bildpunktanzeige, true},
+    {"strich4", "-", nullptr, false},
+    {"Ende", "Ende", &Farbwacht::Ende, false},
+    {"strich1", "-", nullptr, false},
+    {"CopyrightInfo", "Copyright", &Farbwacht::CopyrightInfo, false},
+}};
+
+QFont labelFont()
+{
+    // The classic dialog face; fontconfig picks the nearest sans-serif where it is missing.
+    QFont font(u"MS Sans Serif"_s, 12);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+} // namespace
+
+Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , ImageTestBild(new StretchedPicture(this))
+    , Bild(new QLabel(this))
+    , Mausposition(new EmbossedLabel(u"Höhe + Breit"_s, Qt::AlignLeft | Qt::AlignVCenter, this))
+    , Höhe(new EmbossedLabel(u"Höhe + Breit"_s, Qt::AlignCenter, this))
+    , Timer(new QTimer(this))
+    , Timer_Auto(new QTimer(this))
+    , Menu(new QMenu(this))
+    , m_store(store)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(true);
+    setWindowIcon(QIcon(u":/resources/farbwacht.xpm"_s));
+
+    ImageTestBild->setObjectName(u"ImageTestBild"_s);
+    ImageTestBild->setGeometry(0, 0, width(), height());
+    ImageTestBild->hide();
+
+    // The icon takes its own mouse input, so a click on it opens no menu.
+    Bild->setObjectName(u"Bild"_s);
+    Bild->setPixmap(QPixmap(u":/resources/farbwacht.xpm"_s));
+    Bild->setGeometry(16, 12, 32, 32);
+    Bild->setAttribute(Qt::WA_NoMousePropagation);
+
+    Mausposition->setObjectName(u"Mausposition"_s);
+    Mausposition->setFont(labelFont());
+    Mausposition->move(98, 0);
+    Mausposition->resize(Mausposition->sizeHint().width(), kLabelHeight);
+
+    Höhe->setObjectName(u"Höhe"_s);
+    Höhe->setFont(labelFont());
+    Höhe->setWordWrap(true);
+    Höhe->setGeometry(0, 0, kHoeheWidth, kLabelHeight);
+    Höhe->hide();
+
+    Timer->setObjectName(u"Timer"_s);
+    Timer->setInterval(kIconMilliseconds);
+    Timer->start();
+
+    Timer_Auto->setObjectName(u"Timer_Auto"_s);
+    Timer_Auto->setTimerType(Qt::PreciseTimer);
+
+    buildMenu();
+    connectHandlers();
+}
+
+Farbwacht::~Farbwacht() = default;
+
+void Farbwacht::showFullScreenAtPointer()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    setGeometry(screen->geometry());
+    showFullScreen();
+}
+
+QAction *Farbwacht::newEntry(const char *caption, bool separator)
+{
+    // A separator with a text would show it as a section title.
+    auto *entry = new QAction(separator ? QString() : QString::fromUtf8(caption), Menu);
+    entry->setSeparator(separator);
+    return entry;
+}
+
+void Farbwacht::buildMenu()
+{
+    Menu->setObjectName(u"Menu"_s);
+    for (std::size_t i = 0; i < kColourEntries.size(); ++i) {
+        auto *entry = newEntry(kColourEntries[i].caption, i == kSeparatorIndex);
+        entry->setObjectName(u"ColorIndex"_s);
+        entry->setCheckable(true);
+        Menu->addAction(entry);
+        ColorIndex[i] = entry;
+    }
+    ColorIndex[0]->setChecked(true);
+
+    for (const MenuEntry &item : kFurtherEntries) {
+        auto *entry = newEntry(item.caption, item.member == nullptr);
+        entry->setObjectName(QString::fromUtf8(item.name));
+        entry->setCheckable(item.checkable);
+        Menu->addAction(entry);
+        if (item.member)
+            this->*item.member = entry;
+    }
+}
+
+template <typename Handler>
+void Farbwacht::onChosen(QAction *entry, Handler handler)
+{
+    // A checkable QAction flips its own mark before `triggered` arrives. The marks belong to
+    // the handlers, which read and set them, so the flip is undone before the handler runs.
+    connect(entry, &QAction::triggered, this, [this, entry, handler](bool flippedTo) {
+        if (entry->isCheckable())
+            entry->setChecked(!flippedTo);
+        std::invoke(handler, this);
+    });
+}
+
+void Farbwacht::connectHandlers()
+{
+    connect(Timer, &QTimer::timeout, this, &Farbwacht::Timer_Timer);
+    connect(Timer_Auto, &QTimer::timeout, this, &Farbwacht::Timer_Auto_Timer);
+
+    for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
+        const auto index = qint16(i);
+        onChosen(ColorIndex[i], [index](Farbwacht *window) { window->ColorIndex_Click(index); });
+    }
+    onChosen(AUTO_Wechsel, &Farbwacht::AUTO_Wechsel_Click);
+    onChosen(Testbild, &Farbwacht::Testbild_Click);
+    onChosen(Bildpunktanzeige, &Farbwacht::Bildpunktanzeige_Click);
+    onChosen(Ende, &Farbwacht::Ende_Click);
+    onChosen(CopyrightInfo, &Farbwacht::CopyrightInfo_Click);
+}
+
+void Farbwacht::Form_Load()
+{
+    const QString last = m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s);
+    for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
+        if (last == QString::number(i))
+            ColorIndex_Click(qint16(i));
+    }
+    if (last == "7"_L1)
+        Testbild_Click();
+
+    ImageTestBild->move(0, 0);
+
+    const QString display =
+        m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"True"_s);
+    Bildpunktanzeige->setChecked(SettingsStore::truthValue(display, true));
+}
+
+void Farbwacht::Form_Resize()
+{
+    const int w = width();
+    const int h = height();
+    ImageTestBild->resize(w, h);
+    Höhe->setText(u"Bildschirm Auflösung %1 Duded x %2 Duded"_s.arg(w).arg(h));
+    // Centred over the 320 pixels of the label; a half-pixel edge rounds down.
+    Höhe->move(w / 2 - kHoeheWidth / 2, 0);
+}
+
+void Farbwacht::Form_Click()
+{
+    Menu->popup(QCursor::pos());
+}
+
+void Farbwacht::Form_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)
+{
+}
+
+void Farbwacht::ColorIndex_Click(qint16 index)
+{
+    if (index < 0 || std::size_t(index) >= ColorIndex.size())
+        return;
+
+    const ColourEntry &entry = kColourEntries[std::size_t(index)];
+    switch (entry.paint) {
+    case ColourEntry::Paint::Fixed:
+        setBackColor(toQColor(entry.colour));
+        break;
+    case ColourEntry::Paint::Keep:
+        break;
+    case ColourEntry::Paint::Chooser:
+        if (!takeColourFromChooser())
+            return;
+        break;
+    }
+
+    for (QAction *element : ColorIndex)
+        element->setChecked(false);
+    ImageTestBild->hide();
+    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index));
+    Höhe->hide();
+    Testbild->setChecked(false);
+    ColorIndex[std::size_t(index)]->setChecked(true);
+    showIcon();
+    Mausposition->setBackColor(m_backColor);
+}
+
+bool Farbwacht::takeColourFromChooser()
+{
+    // A stored colour the program never writes counts as absent, so OK repairs it.
+    const ColourValue current = toColourValue(m_backColor);
+    const QString stored =
+        m_store.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, QString::number(current));
+    const ColourValue initial = parseColourValue(stored).value_or(current);
+
+    const std::optional<QColor> chosen = chooseColour(toQColor(initial));
+    if (!chosen)
+        return false;
+
+    const ColourValue value = toColourValue(*chosen);
+    m_store.SaveSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, QString::number(value));
+    setBackColor(toQColor(value));
+    return true;
+}
+
+std::optional<QColor> Farbwacht::chooseColour(const QColor &initial)
+{
+    if (!CommonDialog) {
+        // Qt's own chooser always shows its area for mixing custom colours; a desktop's
+        // native one may open without it.
+        CommonDialog = new QColorDialog(this);
+        CommonDialog->setObjectName(u"CommonDialog"_s);
+        CommonDialog->setOption(QColorDialog::DontUseNativeDialog);
+    }
+    CommonDialog->setCurrentColor(initial);
+    if (CommonDialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return CommonDialog->selectedColor();
+}
+
+void Farbwacht::AUTO_Wechsel_Click()
+{
+}
+
+void Farbwacht::Testbild_Click()
+{
+}
+
+void Farbwacht::Bildpunktanzeige_Click()
+{
+}
+
+void Farbwacht::Ende_Click()
+{
+    close();
+}
+
+void Farbwacht::CopyrightInfo_Click()
+{
+}
+
+void Farbwacht::Timer_Timer()
+{
+    Bild->hide();
+    Timer->stop();
+}
+
+void Farbwacht::Timer_Auto_Timer()
+{
+}
+
+void Farbwacht::showIcon()
+{
+    Bild->show();
+    Timer->start(); // restarts the full second when it is already running
+}
+
+void Farbwacht::setBackColor(const QColor &colour)
+{
+    m_backColor = colour;
+    update();
+}
+
+void Farbwacht::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), m_backColor);
+}
+
+void Farbwacht::resizeEvent(QResizeEvent *)
+{
+    Form_Resize();
+}
+
+void Farbwacht::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        m_pressedButton = event->button();
+}
+
+void Farbwacht::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A click is a press and a release of the same button, both on the window.
+    if (event->button() != m_pressedButton)
+        return;
+    m_pressedButton = Qt::NoButton;
+    if (rect().contains(event->position().toPoint()))
+        Form_Click();
+}
+
+void Farbwacht::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    Form_MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+}

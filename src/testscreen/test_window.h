@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class EmbossedLabel;
+class QAction;
+class QColorDialog;
+class QLabel;
+class QMenu;
+class QTimer;
+class SettingsStore;
+class StretchedPicture;
+
+// The test window: the whole screen as one test surface, worked through a context menu that
+// a click anywhere opens. It owns its overlays, both timers and the state of the timed change.
+class Farbwacht : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Farbwacht(SettingsStore &store, QWidget *parent = nullptr);
+    ~Farbwacht() override;
+
+    QColor BackColor() const { return m_backColor; }
+
+    // Covers the whole screen under the pointer, desktop panels included. The geometry is set
+    // as well as the full-screen state, so it holds even where no window manager runs.
+    void showFullScreenAtPointer();
+
+public slots:
+    void Form_Load();
+    void Form_Resize();
+    void Form_Click();
+    void Form_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, int x, int y);
+    void ColorIndex_Click(qint16 index);
+    void AUTO_Wechsel_Click();
+    void Testbild_Click();
+    void Bildpunktanzeige_Click();
+    void Ende_Click();
+    void CopyrightInfo_Click();
+    void Timer_Timer();
+    void Timer_Auto_Timer();
+
+public:
+    // Overlays, from the back to the front.
+    StretchedPicture *const ImageTestBild;
+    QLabel *const Bild;
+    EmbossedLabel *const Mausposition;
+    EmbossedLabel *const Höhe;
+
+    QTimer *const Timer;      // hides the icon one second after a change
+    QTimer *const Timer_Auto; // paces the timed change
+
+    // The context menu and its entries. ColorIndex[2] is a separator that still keeps a mark.
+    QMenu *const Menu;
+    std::array<QAction *, 7> ColorIndex{};
+    QAction *AUTO_Wechsel = nullptr;
+    QAction *Testbild = nullptr;
+    QAction *Bildpunktanzeige = nullptr;
+    QAction *Ende = nullptr;
+    QAction *CopyrightInfo = nullptr;
+
+    QColorDialog *CommonDialog = nullptr; // made on first use
+
+protected:
+    // Seams for what blocks or waits; tests replace them.
+    // The colour picked in the colour chooser, or nothing when it was cancelled.
+    virtual std::optional<QColor> chooseColour(const QColor &initial);
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void buildMenu();
+    QAction *newEntry(const char *caption, bool separator);
+    void connectHandlers();
+    template <typename Handler>
+    void onChosen(QAction *entry, Handler handler);
+
+    void setBackColor(const QColor &colour);
+    bool takeColourFromChooser();
+    void showIcon();
+
+    SettingsStore &m_store;
+    QColor m_backColor = Qt::white;
+    Qt::MouseButton m_pressedButton = Qt::NoButton;
+};

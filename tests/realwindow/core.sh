@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The main path in a real window: white at first start, a colour picked from the context menu
+# paints every pixel and is stored, "Ende" quits, and the next start comes back with it.
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb 1024x768
+start_app
+
+# Everything below the overlays, and beside them, is white; the icon leaves after a second.
+wait_for_region FFFFFF 0 50 1024 718
+wait_for_region FFFFFF 400 0 624 50
+[ "$(pixel 30 25)" != FFFFFF ] || fail "the program icon is not shown at start"
+wait_for_region FFFFFF 16 12 32 32
+ini_has "Index=0"
+
+# A click opens the menu at the pointer; the third entry below the top is "Grundfarbe Rot".
+xdotool mousemove 500 400 click 1
+wait_for_change FFFFFF 500 400 60 60
+xdotool key Down Down Down Return
+wait_for_region FF0000 0 50 1024 718
+wait_for_region FF0000 400 0 624 50
+ini_has "Index=3"
+[ "$(pixel 30 25)" != FF0000 ] || fail "the icon does not come back after a change"
+
+# A click outside the open menu closes it without opening a new one or choosing anything.
+xdotool mousemove 500 400 click 3
+wait_for_change FF0000 500 400 60 60
+xdotool mousemove 100 600 click 1
+wait_for_region FF0000 60 50 964 718
+sleep 0.5
+wait_for_region FF0000 60 50 964 718
+ini_has "Index=3"
+
+# "Ende" is the second entry from the bottom.
+xdotool mousemove 500 300 click 1
+wait_for_change FF0000 500 300 60 60
+xdotool key Up Up Return
+wait_for_exit
+
+start_app
+wait_for_region FF0000 0 50 1024 718
+echo "PASS: real window core"

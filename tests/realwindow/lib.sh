@@ -1,0 +1,96 @@
+# Helpers for the real-window tests: our own Xvfb, the program under test in a fresh settings
+# folder, and screenshots checked pixel by pixel. Everything started here is ended by PID.
+set -euo pipefail
+
+APP=$1
+WORK=$(mktemp -d)
+CONFIG="$WORK/config"
+INI="$CONFIG/farbwacht/Farbwacht.ini"
+PIDS=()
+APP_PID=
+
+cleanup() {
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$WORK/shot.png" ] && cp "$WORK/shot.png" "/tmp/farbwacht-failed-$(basename "$0" .sh).png"
+    exit 1
+}
+
+# start_xvfb 1024x768
+start_xvfb() {
+    local display_file="$WORK/display"
+    : >"$display_file"
+    Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp -noreset 5>"$display_file" 2>"$WORK/xvfb.log" &
+    PIDS+=($!)
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.05
+    done
+    [ -s "$display_file" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$display_file")"
+}
+
+start_app() {
+    XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb "$APP" >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+}
+
+# wait_for_exit: the program ends within five seconds.
+wait_for_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$APP_PID" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    fail "the program did not end"
+}
+
+shot() {
+    import -window root "$WORK/shot.png"
+}
+
+# region_colours X Y W H: the distinct colours of a region of the last shot, as RRGGBB lines.
+region_colours() {
+    convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage -unique-colors -depth 8 txt:- |
+        grep -oE '#[0-9A-F]{6}' | tr -d '#' | sort -u
+}
+
+# pixel X Y: the colour of one pixel of the last shot, as RRGGBB.
+pixel() {
+    region_colours "$1" "$2" 1 1
+}
+
+# wait_for_region RRGGBB X Y W H: within five seconds the region shows that colour alone.
+wait_for_region() {
+    local colour=$1
+    shift
+    for _ in $(seq 100); do
+        shot
+        [ "$(region_colours "$@")" = "$colour" ] && return 0
+        sleep 0.05
+    done
+    fail "region $* shows $(region_colours "$@" | head -5 | tr '\n' ' ') instead of $colour"
+}
+
+# wait_for_change RRGGBB X Y W H: within five seconds the region is no longer that colour alone.
+wait_for_change() {
+    local colour=$1
+    shift
+    for _ in $(seq 100); do
+        shot
+        [ "$(region_colours "$@")" != "$colour" ] && return 0
+        sleep 0.05
+    done
+    fail "region $* stayed $colour"
+}
+
+# ini_has KEY=VALUE: the settings file holds that line.
+ini_has() {
+    grep -qxF "$1" "$INI" || fail "$INI lacks $1: $(cat "$INI" 2>/dev/null)"
+}

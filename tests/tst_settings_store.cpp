@@ -1,0 +1,250 @@
+#include "settings/settings_store.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savedValueIsOnDiskAndSeenByAFreshStore();
+    void missingValuesGiveTheDefault();
+    void handEditedTextComesBackExactly_data();
+    void handEditedTextComesBackExactly();
+    void anyTextRoundTrips_data();
+    void anyTextRoundTrips();
+    void saveReplacesTheFileAtomically();
+    void saveKeepsKeysWrittenMeanwhileByAnotherInstance();
+    void twoProcessesWritingAtOnceLoseNothing();
+    void unwritableFolderKeepsValuesForTheSession();
+    void folderWhereTheFileShouldBeGivesDefaults();
+    void truthValues_data();
+    void truthValues();
+};
+
+void TestSettingsStore::savedValueIsOnDiskAndSeenByAFreshStore()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"farbwacht"_s); // made on the first save
+    {
+        SettingsStore store(folder);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+        store.SaveSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, u"255"_s);
+        store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
+        // On disk the moment each save returns, each application in its own file.
+        QCOMPARE(readFile(folder + "/Farbwacht.ini"_L1),
+                 "[Color]\nColor=255\n\n[Status]\nIndex=4\n"_ba);
+        QCOMPARE(readFile(folder + "/Duded.ini"_L1), "[Setup]\nGo=False\n"_ba);
+    }
+    SettingsStore later(folder);
+    QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
+    QCOMPARE(later.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s), u"False"_s);
+}
+
+void TestSettingsStore::missingValuesGiveTheDefault()
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Other"_s, u"x"_s), u"x"_s);
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Nowhere"_s, u"Index"_s, u"y"_s), u"y"_s);
+    QCOMPARE(store.GetSetting(u"Duded"_s, u"Status"_s, u"Index"_s, u"z"_s), u"z"_s);
+    QVERIFY(!QFile::exists(dir.filePath(u"Duded.ini"_s))); // reading creates nothing
+}
+
+void TestSettingsStore::handEditedTextComesBackExactly_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comma") << "Index=3, 4"_ba << u"3, 4"_s;
+    QTest::newRow("quotes") << "Index=\"3\""_ba << u"\"3\""_s;
+    QTest::newRow("trailing blank") << "Index=7 "_ba << u"7 "_s;
+    QTest::newRow("leading blank") << "Index= 7"_ba << u" 7"_s;
+    QTest::newRow("empty") << "Index="_ba << QString();
+    QTest::newRow("equals sign") << "Index=a=b"_ba << u"a=b"_s;
+    QTest::newRow("CRLF line end") << "Index=5\r"_ba << u"5"_s;
+    QTest::newRow("umlaut") << "Index=Grün"_ba << u"Grün"_s;
+    QTest::newRow("blanks around the key") << "  Index =5"_ba << u"5"_s;
+}
+
+void TestSettingsStore::handEditedTextComesBackExactly()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"Farbwacht.ini"_s), "[Status]\n" + line + "\n");
+    SettingsStore store(dir.path());
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"default"_s), expected);
+}
+
+void TestSettingsStore::anyTextRoundTrips_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("list-like") << u"a, b, c"_s;
+    QTest::newRow("blanks") << u"  padded  "_s;
+    QTest::newRow("line breaks") << u"one\ntwo\r\nthree"_s;
+    QTest::newRow("backslashes") << u"C:\\new\\n"_s;
+    QTest::newRow("section-like") << u"[Status]"_s;
+    QTest::newRow("non-ASCII") << u"Weiß → grün"_s;
+}
+
+void TestSettingsStore::anyTextRoundTrips()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    {
+        SettingsStore store(dir.path());
+        store.SaveSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, value);
+        store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
+    }
+    SettingsStore later(dir.path());
+    QCOMPARE(later.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, u"500"_s), value);
+    QCOMPARE(later.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s), u"True"_s);
+}
+
+void TestSettingsStore::saveReplacesTheFileAtomically()
+{
+    // The new file is written beside the old one and renamed over it: a reader that has the
+    // old file open keeps seeing it whole, and no temporary file is left behind.
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"1"_s);
+    const QString path = store.fileName(u"Farbwacht"_s);
+    const ino_t before = inodeOf(path);
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
+
+    QVERIFY(inodeOf(path) != before);
+    QCOMPARE(reader.readAll(), "[Status]\nIndex=1\n"_ba);
+    QCOMPARE(readFile(path), "[Status]\nIndex=5\n"_ba);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"Farbwacht.ini"_s});
+}
+
+void TestSettingsStore::saveKeepsKeysWrittenMeanwhileByAnotherInstance()
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"1"_s);
+    // Another instance adds a key; the file grows, as any write of a new key makes it.
+    writeFile(store.fileName(u"Farbwacht"_s),
+              "[Status]\nIndex=1\nBildpunktanzeige=False\n\n[Color]\nColor=65535\n");
+
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
+
+    SettingsStore later(dir.path());
+    QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
+    QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"True"_s),
+             u"False"_s);
+    QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, u"0"_s), u"65535"_s);
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, u"0"_s), u"65535"_s);
+}
+
+void TestSettingsStore::twoProcessesWritingAtOnceLoseNothing()
+{
+    QTemporaryDir dir;
+    constexpr int kKeys = 150;
+    QProcess first, second;
+    for (auto [process, prefix] : {std::pair{&first, "A"}, std::pair{&second, "B"}}) {
+        process->start(QStringLiteral(SETTINGS_WRITER),
+                       {dir.path(), QString::fromLatin1(prefix), QString::number(kKeys)});
+    }
+    for (QProcess *process : {&first, &second}) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+
+    SettingsStore store(dir.path());
+    for (const char *prefix : {"A", "B"}) {
+        for (int n = 0; n < kKeys; ++n) {
+            const QString key = QString::fromLatin1(prefix) + QString::number(n);
+            QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Race"_s, key, u"lost"_s),
+                     QString::number(n));
+        }
+    }
+    const QString same = store.GetSetting(u"Farbwacht"_s, u"Race"_s, u"Same"_s, u"lost"_s);
+    QVERIFY2(same == "A"_L1 || same == "B"_L1, qPrintable(same));
+}
+
+void TestSettingsStore::unwritableFolderKeepsValuesForTheSession()
+{
+    // A regular file where the folder should be: nothing can be created there. The program
+    // runs on with what it chose in this session.
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(u"farbwacht"_s);
+    writeFile(blocked, "not a folder");
+    SettingsStore store(blocked);
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
+    store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
+    QCOMPARE(store.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s), u"True"_s);
+    QCOMPARE(readFile(blocked), "not a folder"_ba);
+}
+
+void TestSettingsStore::folderWhereTheFileShouldBeGivesDefaults()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"Farbwacht.ini"_s));
+    SettingsStore store(dir.path());
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"5"_s);
+    QVERIFY(QFileInfo(store.fileName(u"Farbwacht"_s)).isDir());
+}
+
+void TestSettingsStore::truthValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("True") << u"True"_s << false << true;
+    QTest::newRow("False") << u"False"_s << true << false;
+    QTest::newRow("lower case") << u"false"_s << true << true;
+    QTest::newRow("number") << u"0"_s << true << true;
+    QTest::newRow("padded") << u"False "_s << true << true;
+    QTest::newRow("empty") << QString() << false << false;
+}
+
+void TestSettingsStore::truthValues()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fallback);
+    QFETCH(bool, expected);
+    QCOMPARE(SettingsStore::truthValue(text, fallback), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"

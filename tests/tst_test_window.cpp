@@ -1,0 +1,480 @@
+#include "testscreen/embossed_label.h"
+#include "testscreen/stretched_picture.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kGreen(0, 255, 0);
+const QColor kYellow(255, 255, 0);
+
+// Closes whatever modal window is still open after a while, so a test that fails to reach
+// a dialog's button fails instead of hanging.
+void closeStrayModalLater()
+{
+    QTimer::singleShot(5000, qApp, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
+} // namespace
+
+class TestTestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyStoreStartsWhite();
+    void storedChoiceIsReplayedAtStart_data();
+    void storedChoiceIsReplayedAtStart();
+    void storedChooserChoiceOpensChooserAtStart_data();
+    void storedChooserChoiceOpensChooserAtStart();
+    void colourEntryBringsEverythingToPlainColour_data();
+    void colourEntryBringsEverythingToPlainColour();
+    void separatorIndexKeepsColourAndClearsVisibleMarks();
+    void chooser_data();
+    void chooser();
+    void choiceInTheChooserWinsOverANestedChange();
+    void realChooserOpensOnStoredColour();
+    void resolutionLabelFollowsResize_data();
+    void resolutionLabelFollowsResize();
+    void iconHidesOnTimerTick();
+    void menuHasItsEntriesInOrder();
+    void clickOpensMenu_data();
+    void clickOpensMenu();
+    void leavingMenuRunsNothing();
+    void endeClosesWindow();
+    void damagedStoreStartsWhiteAndLosesNoKey();
+};
+
+void TestTestWindow::emptyStoreStartsWhite()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    QCOMPARE(f.window.BackColor(), kWhite);
+    QCOMPARE(f.marks(), (QStringList{u"ColorIndex(0)"_s, u"Bildpunktanzeige"_s}));
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"0"_s);
+    QVERIFY(!f.window.Bild->isHidden());
+    QCOMPARE(f.window.Bild->geometry(), QRect(16, 12, 32, 32));
+    QVERIFY(f.window.Timer->isActive());
+    QCOMPARE(f.window.Timer->interval(), 1000);
+    QCOMPARE(f.window.Mausposition->text(), u"Höhe + Breit"_s);
+    QCOMPARE(f.window.Mausposition->pos(), QPoint(98, 0));
+    QCOMPARE(f.window.Mausposition->height(), 20);
+    QCOMPARE(f.window.Mausposition->backColor(), kWhite);
+    QVERIFY(f.window.Höhe->isHidden());
+    QVERIFY(f.window.ImageTestBild->isHidden());
+    QVERIFY(!f.window.Timer_Auto->isActive());
+}
+
+void TestTestWindow::storedChoiceIsReplayedAtStart_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QColor>("labelColour");
+
+    const QStringList creation{u"ColorIndex(0)"_s};
+    QTest::newRow("0") << u"0"_s << kWhite << creation << kWhite;
+    QTest::newRow("1") << u"1"_s << kBlack << QStringList{u"ColorIndex(1)"_s} << kBlack;
+    QTest::newRow("2, the separator")
+        << u"2"_s << kWhite << QStringList{u"ColorIndex(2)"_s} << kWhite;
+    QTest::newRow("3") << u"3"_s << kRed << QStringList{u"ColorIndex(3)"_s} << kRed;
+    QTest::newRow("4") << u"4"_s << kBlue << QStringList{u"ColorIndex(4)"_s} << kBlue;
+    QTest::newRow("5") << u"5"_s << kGreen << QStringList{u"ColorIndex(5)"_s} << kGreen;
+    // Texts the program never writes leave the creation state, black label included.
+    for (const QString &unknown : {u"7 "_s, u"-1"_s, u"3.0"_s, QString(), u"8"_s, u"03"_s,
+                                   u" 1"_s, u"Weis"_s, u"+3"_s, u"99999999999999999999"_s}) {
+        QTest::newRow(qPrintable(u"unknown '%1'"_s.arg(unknown)))
+            << unknown << kWhite << creation << kBlack;
+    }
+}
+
+void TestTestWindow::storedChoiceIsReplayedAtStart()
+{
+    QFETCH(QString, stored);
+    QFETCH(QColor, colour);
+    QFETCH(QStringList, marks);
+    QFETCH(QColor, labelColour);
+    WindowFixture f;
+    f.setFarbwacht(u"Status"_s, u"Index"_s, stored);
+    f.setFarbwacht(u"Status"_s, u"Bildpunktanzeige"_s, u"False"_s);
+
+    f.window.Form_Load();
+
+    QCOMPARE(f.window.BackColor(), colour);
+    QCOMPARE(f.marks(), marks);
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), stored); // replayed or left alone
+    QCOMPARE(f.window.Mausposition->backColor(), labelColour);
+    QVERIFY(f.window.chooserOpenedWith.isEmpty());
+}
+
+void TestTestWindow::storedChooserChoiceOpensChooserAtStart_data()
+{
+    QTest::addColumn<QColor>("answer");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("Cancel keeps the creation state") << QColor() << kWhite
+                                                     << QStringList{u"ColorIndex(0)"_s};
+    QTest::newRow("OK paints the choice") << kYellow << kYellow
+                                          << QStringList{u"ColorIndex(6)"_s};
+}
+
+void TestTestWindow::storedChooserChoiceOpensChooserAtStart()
+{
+    QFETCH(QColor, answer);
+    QFETCH(QColor, colour);
+    QFETCH(QStringList, marks);
+    WindowFixture f;
+    f.setFarbwacht(u"Status"_s, u"Index"_s, u"6"_s);
+    f.setFarbwacht(u"Color"_s, u"Color"_s, u"255"_s);
+    f.setFarbwacht(u"Status"_s, u"Bildpunktanzeige"_s, u"False"_s);
+    if (answer.isValid())
+        f.window.chooserAnswer = answer;
+
+    f.window.Form_Load();
+
+    QCOMPARE(f.window.chooserOpenedWith, QList<QColor>{kRed});
+    QCOMPARE(f.window.BackColor(), colour);
+    QCOMPARE(f.marks(), marks);
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"6"_s);
+}
+
+void TestTestWindow::colourEntryBringsEverythingToPlainColour_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("Farbe Weis") << 0 << kWhite;
+    QTest::newRow("Farbe Schwarz") << 1 << kBlack;
+    QTest::newRow("Grundfarbe Rot") << 3 << kRed;
+    QTest::newRow("Grundfarbe Blau") << 4 << kBlue;
+    QTest::newRow("Grundfarbe Grün") << 5 << kGreen;
+}
+
+void TestTestWindow::colourEntryBringsEverythingToPlainColour()
+{
+    QFETCH(int, index);
+    QFETCH(QColor, colour);
+    WindowFixture f;
+    f.window.Form_Load();
+    // Leave the window in the test-picture state, with the icon gone.
+    f.window.ColorIndex_Click(index == 1 ? 3 : 1);
+    f.window.ImageTestBild->show();
+    f.window.Höhe->show();
+    f.window.Testbild->setChecked(true);
+    f.window.Timer_Timer();
+
+    // Chosen twice through the menu: the second choice of a checked entry repeats everything.
+    for (int round = 0; round < 2; ++round) {
+        f.setFarbwacht(u"Status"_s, u"Index"_s, u"stale"_s);
+        f.window.Timer_Timer();
+        f.window.ColorIndex[std::size_t(index)]->trigger();
+
+        QCOMPARE(f.window.BackColor(), colour);
+        QCOMPARE(f.marks(), (QStringList{u"ColorIndex(%1)"_s.arg(index), u"Bildpunktanzeige"_s}));
+        QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), QString::number(index));
+        QVERIFY(f.window.ImageTestBild->isHidden());
+        QVERIFY(f.window.Höhe->isHidden());
+        QVERIFY(!f.window.Bild->isHidden());
+        QVERIFY(f.window.Timer->isActive());
+        QCOMPARE(f.window.Mausposition->backColor(), colour);
+    }
+}
+
+void TestTestWindow::separatorIndexKeepsColourAndClearsVisibleMarks()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.ColorIndex_Click(3);
+    f.window.Testbild->setChecked(true);
+
+    f.window.ColorIndex_Click(2);
+
+    QCOMPARE(f.window.BackColor(), kRed);
+    // The separator keeps its mark, but a separator shows none.
+    QCOMPARE(f.marks(), (QStringList{u"ColorIndex(2)"_s, u"Bildpunktanzeige"_s}));
+    QVERIFY(f.window.ColorIndex[2]->isSeparator());
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"2"_s);
+}
+
+void TestTestWindow::chooser_data()
+{
+    QTest::addColumn<QString>("stored"); // a null string: nothing stored
+    QTest::addColumn<QColor>("answer");  // invalid: Cancel
+    QTest::addColumn<QColor>("openedWith");
+
+    QTest::newRow("OK, nothing stored: opens on the background") << QString() << kYellow << kRed;
+    QTest::newRow("OK, opens on the stored colour") << u"16711680"_s << kYellow << kBlue;
+    QTest::newRow("OK on black") << u"65280"_s << kBlack << kGreen;
+    QTest::newRow("Cancel") << QString() << QColor() << kRed;
+    QTest::newRow("Cancel with a stored colour") << u"255"_s << QColor() << kRed;
+    // Damaged colours count as absent, and OK repairs them.
+    for (const QString &damaged : {u"abc"_s, u"-1"_s, u"16777216"_s, u" 255"_s, u"255.0"_s,
+                                   u""_s, u"0x0000FF"_s, u"99999999999999999999"_s}) {
+        QTest::newRow(qPrintable(u"damaged '%1', OK"_s.arg(damaged)))
+            << damaged << kYellow << kRed;
+        QTest::newRow(qPrintable(u"damaged '%1', Cancel"_s.arg(damaged)))
+            << damaged << QColor() << kRed;
+    }
+}
+
+void TestTestWindow::chooser()
+{
+    QFETCH(QString, stored);
+    QFETCH(QColor, answer);
+    QFETCH(QColor, openedWith);
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.ColorIndex_Click(3);
+    if (!stored.isNull())
+        f.setFarbwacht(u"Color"_s, u"Color"_s, stored);
+    if (answer.isValid())
+        f.window.chooserAnswer = answer;
+
+    f.window.ColorIndex[6]->trigger();
+
+    QCOMPARE(f.window.chooserOpenedWith, QList<QColor>{openedWith});
+    if (answer.isValid()) {
+        QCOMPARE(f.window.BackColor(), answer);
+        QCOMPARE(f.farbwacht(u"Color"_s, u"Color"_s),
+                 QString::number(answer.blue() << 16 | answer.green() << 8 | answer.red()));
+        QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"6"_s);
+        QCOMPARE(f.marks(), (QStringList{u"ColorIndex(6)"_s, u"Bildpunktanzeige"_s}));
+        QCOMPARE(f.window.Mausposition->backColor(), answer);
+    } else {
+        QCOMPARE(f.window.BackColor(), kRed);
+        QCOMPARE(f.farbwacht(u"Color"_s, u"Color"_s), stored.isNull() ? u"<absent>"_s : stored);
+        QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"3"_s);
+        QCOMPARE(f.marks(), (QStringList{u"ColorIndex(3)"_s, u"Bildpunktanzeige"_s}));
+    }
+}
+
+void TestTestWindow::choiceInTheChooserWinsOverANestedChange()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    const QColor chosen(0x12, 0x34, 0x56);
+    f.window.chooserAnswer = chosen;
+    f.window.whileChoosing = [&f] { f.window.ColorIndex_Click(1); };
+
+    f.window.ColorIndex_Click(6);
+
+    QCOMPARE(f.window.BackColor(), chosen);
+    QCOMPARE(f.marks(), (QStringList{u"ColorIndex(6)"_s, u"Bildpunktanzeige"_s}));
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"6"_s);
+    QCOMPARE(f.window.Mausposition->backColor(), chosen);
+}
+
+void TestTestWindow::realChooserOpensOnStoredColour()
+{
+    WindowFixture f;
+    f.window.realChooser = true;
+    f.window.Form_Load();
+    f.setFarbwacht(u"Color"_s, u"Color"_s, u"65535"_s);
+
+    // OK on green, then Cancel: the second time it opens on the colour taken the first time.
+    QList<QColor> openedWith;
+    const auto answer = [&openedWith](std::optional<QColor> pick) {
+        QTimer::singleShot(0, qApp, [&openedWith, pick] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            openedWith << dialog->currentColor();
+            if (pick) {
+                dialog->setCurrentColor(*pick);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        closeStrayModalLater();
+    };
+
+    answer(kGreen);
+    f.window.ColorIndex_Click(6);
+    answer(std::nullopt);
+    f.window.ColorIndex_Click(6);
+
+    QCOMPARE(openedWith, (QList<QColor>{kYellow, kGreen}));
+    QVERIFY(f.window.CommonDialog->testOption(QColorDialog::DontUseNativeDialog));
+    QCOMPARE(f.window.BackColor(), kGreen);
+    QCOMPARE(f.farbwacht(u"Color"_s, u"Color"_s), u"65280"_s);
+    QCOMPARE(f.marks(), (QStringList{u"ColorIndex(6)"_s, u"Bildpunktanzeige"_s}));
+}
+
+void TestTestWindow::resolutionLabelFollowsResize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("left");
+    QTest::newRow("1280 x 1024") << QSize(1280, 1024)
+                                 << u"Bildschirm Auflösung 1280 Duded x 1024 Duded"_s << 480;
+    QTest::newRow("1024 x 768") << QSize(1024, 768)
+                                << u"Bildschirm Auflösung 1024 Duded x 768 Duded"_s << 352;
+    QTest::newRow("odd width") << QSize(1025, 700)
+                               << u"Bildschirm Auflösung 1025 Duded x 700 Duded"_s << 352;
+}
+
+void TestTestWindow::resolutionLabelFollowsResize()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, text);
+    QFETCH(int, left);
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.setGeometry(QRect(QPoint(0, 0), size));
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+
+    QTRY_COMPARE(f.window.Höhe->text(), text);
+    QCOMPARE(f.window.Höhe->geometry(), QRect(left, 0, 320, 20));
+    QCOMPARE(f.window.ImageTestBild->geometry(), QRect(QPoint(0, 0), size));
+}
+
+void TestTestWindow::iconHidesOnTimerTick()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    QVERIFY(!f.window.Bild->isHidden());
+    QVERIFY(f.window.Timer->isActive());
+
+    QVERIFY(QMetaObject::invokeMethod(f.window.Timer, "timeout"));
+
+    QVERIFY(f.window.Bild->isHidden());
+    QVERIFY(!f.window.Timer->isActive());
+    f.window.ColorIndex_Click(1);
+    QVERIFY(!f.window.Bild->isHidden());
+    QVERIFY(f.window.Timer->isActive());
+}
+
+void TestTestWindow::menuHasItsEntriesInOrder()
+{
+    WindowFixture f;
+    struct Expected { const char *name; const char *caption; bool checked; };
+    const std::array<Expected, 17> expected{{
+        {"ColorIndex", "Farbe Weis", true}, {"ColorIndex", "Farbe Schwarz", false},
+        {"ColorIndex", "-", false}, {"ColorIndex", "Grundfarbe Rot", false},
+        {"ColorIndex", "Grundfarbe Blau", false}, {"ColorIndex", "Grundfarbe Grün", false},
+        {"ColorIndex", "andere Farbe", false}, {"strich2_", "-", false},
+        {"AUTO_Wechsel", "Auto wechsel", false}, {"strich2", "-", false},
+        {"Testbild", "Testbild", false}, {"strich3", "-", false},
+        {"Bildpunktanzeige", "Bildpunktanzeige", false}, {"strich4", "-", false},
+        {"Ende", "Ende", false}, {"strich1", "-", false}, {"CopyrightInfo", "Copyright", false},
+    }};
+    const QList<QAction *> entries = f.window.Menu->actions();
+    QCOMPARE(entries.size(), qsizetype(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QAction *entry = entries[qsizetype(i)];
+        const QString caption = QString::fromUtf8(expected[i].caption);
+        QCOMPARE(entry->objectName(), QString::fromUtf8(expected[i].name));
+        QCOMPARE(entry->isSeparator(), caption == "-"_L1);
+        QCOMPARE(entry->text(), entry->isSeparator() ? QString() : caption);
+        QCOMPARE(entry->isChecked(), expected[i].checked);
+    }
+    for (std::size_t i = 0; i < f.window.ColorIndex.size(); ++i)
+        QCOMPARE(f.window.ColorIndex[i], entries[qsizetype(i)]);
+}
+
+void TestTestWindow::clickOpensMenu_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("left") << Qt::LeftButton << QPoint(500, 300) << true;
+    QTest::newRow("right") << Qt::RightButton << QPoint(500, 300) << true;
+    QTest::newRow("middle") << Qt::MiddleButton << QPoint(500, 300) << false;
+    QTest::newRow("on the position label") << Qt::LeftButton << QPoint(100, 5) << true;
+    QTest::newRow("on the icon") << Qt::LeftButton << QPoint(20, 20) << false;
+}
+
+void TestTestWindow::clickOpensMenu()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, at);
+    QFETCH(bool, opens);
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.setGeometry(0, 0, 800, 600);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+
+    // QTest hands the event to the widget it is given; the real routing picks the child
+    // under the pointer, skipping those that let mouse input through.
+    QWidget *target = f.window.childAt(at) ? f.window.childAt(at) : &f.window;
+    QTest::mouseClick(target, button, {}, target->mapFrom(&f.window, at));
+
+    QCOMPARE(f.window.Menu->isVisible(), opens);
+    f.window.Menu->hide();
+}
+
+void TestTestWindow::leavingMenuRunsNothing()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.ColorIndex_Click(4);
+    f.window.setGeometry(0, 0, 800, 600);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.setFarbwacht(u"Status"_s, u"Index"_s, u"untouched"_s);
+
+    QTest::mouseClick(&f.window, Qt::LeftButton, {}, QPoint(300, 300));
+    QTRY_VERIFY(f.window.Menu->isVisible());
+    QTest::keyClick(f.window.Menu, Qt::Key_Escape);
+
+    QTRY_VERIFY(!f.window.Menu->isVisible());
+    QCOMPARE(f.window.BackColor(), kBlue);
+    QCOMPARE(f.marks(), (QStringList{u"ColorIndex(4)"_s, u"Bildpunktanzeige"_s}));
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"untouched"_s);
+}
+
+void TestTestWindow::endeClosesWindow()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.setFarbwacht(u"Status"_s, u"Index"_s, u"untouched"_s);
+
+    f.window.Ende->trigger();
+
+    QVERIFY(!f.window.isVisible());
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"untouched"_s);
+}
+
+void TestTestWindow::damagedStoreStartsWhiteAndLosesNoKey()
+{
+    WindowFixture f;
+    QFile file(f.store.fileName(u"Farbwacht"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x00\xff\xfe garbage\n[Status\nIndex=9x\n=\n[Color]\nColor=123\n"
+               "Bildpunktanzeige=maybe\n[Status]\nBildpunktanzeige=yes\n"_ba);
+    file.close();
+    f.store.SaveSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, u"250"_s);
+
+    f.window.Form_Load();
+    QCOMPARE(f.window.BackColor(), kWhite);
+    QCOMPARE(f.marks(), (QStringList{u"ColorIndex(0)"_s, u"Bildpunktanzeige"_s}));
+    f.window.ColorIndex_Click(3);
+
+    SettingsStore reread(f.dir.path());
+    QCOMPARE(reread.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, {}), u"3"_s);
+    QCOMPARE(reread.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, {}), u"123"_s);
+    QCOMPARE(reread.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, {}), u"250"_s);
+}
+
+QTEST_MAIN(TestTestWindow)
+#include "tst_test_window.moc"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "settings/settings_store.h"
+#include "testscreen/test_window.h"
+
+#include <QAction>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+
+// The test window with its colour chooser replaced: it answers with `chooserAnswer`
+// (nothing means Cancel) and records the colour it was opened with.
+class TestWindow : public Farbwacht
+{
+public:
+    using Farbwacht::Farbwacht;
+
+    std::optional<QColor> chooserAnswer;
+    QList<QColor> chooserOpenedWith;
+    std::function<void()> whileChoosing; // runs while the chooser is "open"
+    bool realChooser = false;
+
+protected:
+    std::optional<QColor> chooseColour(const QColor &initial) override
+    {
+        if (realChooser)
+            return Farbwacht::chooseColour(initial);
+        chooserOpenedWith << initial;
+        if (whileChoosing)
+            whileChoosing();
+        return chooserAnswer;
+    }
+};
+
+// A window over a store in its own temporary folder.
+struct WindowFixture
+{
+    QTemporaryDir dir;
+    SettingsStore store{dir.path()};
+    TestWindow window{store};
+
+    QString farbwacht(const QString &section, const QString &key)
+    {
+        return store.GetSetting(QStringLiteral("Farbwacht"), section, key,
+                                QStringLiteral("<absent>"));
+    }
+    void setFarbwacht(const QString &section, const QString &key, const QString &value)
+    {
+        store.SaveSetting(QStringLiteral("Farbwacht"), section, key, value);
+    }
+
+    // The names of the checked menu entries, colours as "ColorIndex(i)".
+    QStringList marks() const
+    {
+        QStringList checked;
+        for (std::size_t i = 0; i < window.ColorIndex.size(); ++i) {
+            if (window.ColorIndex[i]->isChecked())
+                checked << QStringLiteral("ColorIndex(%1)").arg(i);
+        }
+        for (QAction *entry : {window.AUTO_Wechsel, window.Testbild, window.Bildpunktanzeige}) {
+            if (entry->isChecked())
+                checked << entry->objectName();
+        }
+        return checked;
+    }
+};
