@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake qt6-base-dev fonts-dejavu-core # build and run
+    build-essential cmake qt6-base-dev libxcb1-dev fonts-dejavu-core # build and run
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
 )
 

@@ -79,6 +79,9 @@ void TestTestWindow::emptyStoreStartsWhite()
     QVERIFY(f.window.Höhe->isHidden());
     QVERIFY(f.window.ImageTestBild->isHidden());
     QVERIFY(!f.window.Timer_Auto->isActive());
+    for (QWidget *area : {static_cast<QWidget *>(&f.window), static_cast<QWidget *>(f.window.Höhe),
+                          static_cast<QWidget *>(f.window.Mausposition)})
+        QCOMPARE(area->cursor().shape(), Qt::CrossCursor);
 }
 
 void TestTestWindow::storedChoiceIsReplayedAtStart_data()

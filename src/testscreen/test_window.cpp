@@ -4,6 +4,7 @@
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
 #include "testscreen/stretched_picture.h"
+#include "testscreen/taskbar_hint.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -114,6 +115,7 @@ void Farbwacht::showFullScreenAtPointer()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     setGeometry(screen->geometry());
+    keepOutOfTaskbar(this);
     showFullScreen();
 }
 

@@ -13,6 +13,11 @@ wait_for_region FFFFFF 400 0 624 50
 wait_for_region FFFFFF 16 12 32 32
 ini_has "Index=0"
 
+# Full screen, and left out of task bars.
+states=$(for window in $(xdotool search --class farbwacht); do xprop -id "$window" _NET_WM_STATE; done)
+grep "_NET_WM_STATE_FULLSCREEN" <<<"$states" | grep -q "_NET_WM_STATE_SKIP_TASKBAR" ||
+    fail "no full-screen window that skips the task bar: $states"
+
 # A click opens the menu at the pointer; the third entry below the top is "Grundfarbe Rot".
 xdotool mousemove 500 400 click 1
 wait_for_change FFFFFF 500 400 60 60
