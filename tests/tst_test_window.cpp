@@ -174,12 +174,7 @@ void TestTestWindow::colourEntryBringsEverythingToPlainColour()
     QFETCH(QColor, colour);
     WindowFixture f;
     f.window.Form_Load();
-    // Leave the window in the test-picture state, with the icon gone.
-    f.window.ColorIndex_Click(index == 1 ? 3 : 1);
-    f.window.ImageTestBild->show();
-    f.window.Höhe->show();
-    f.window.Testbild->setChecked(true);
-    f.window.Timer_Timer();
+    f.window.Testbild_Click();
 
     // Chosen twice through the menu: the second choice of a checked entry repeats everything.
     for (int round = 0; round < 2; ++round) {
@@ -402,6 +397,8 @@ void TestTestWindow::clickOpensMenu_data()
     QTest::newRow("middle") << Qt::MiddleButton << QPoint(500, 300) << false;
     QTest::newRow("on the position label") << Qt::LeftButton << QPoint(100, 5) << true;
     QTest::newRow("on the icon") << Qt::LeftButton << QPoint(20, 20) << false;
+    QTest::newRow("on the test picture") << Qt::LeftButton << QPoint(700, 500) << true;
+    QTest::newRow("on the resolution label") << Qt::RightButton << QPoint(400, 5) << true;
 }
 
 void TestTestWindow::clickOpensMenu()
@@ -411,14 +408,13 @@ void TestTestWindow::clickOpensMenu()
     QFETCH(bool, opens);
     WindowFixture f;
     f.window.Form_Load();
+    f.window.Testbild_Click();
     f.window.setGeometry(0, 0, 800, 600);
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
 
-    // QTest hands the event to the widget it is given; the real routing picks the child
-    // under the pointer, skipping those that let mouse input through.
-    QWidget *target = f.window.childAt(at) ? f.window.childAt(at) : &f.window;
-    QTest::mouseClick(target, button, {}, target->mapFrom(&f.window, at));
+    // Through the native window, so the event reaches the child under the pointer.
+    QTest::mouseClick(f.window.windowHandle(), button, {}, at);
 
     QCOMPARE(f.window.Menu->isVisible(), opens);
     f.window.Menu->hide();

@@ -12,6 +12,12 @@ EmbossedLabel::EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidg
     setBackColor(Qt::black);
 }
 
+void EmbossedLabel::setTextFittingWidth(const QString &text)
+{
+    setText(text);
+    resize(sizeHint().width(), height());
+}
+
 void EmbossedLabel::setBackColor(const QColor &colour)
 {
     QPalette pal = palette();

@@ -12,6 +12,8 @@ class EmbossedLabel : public QLabel
 public:
     EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidget *parent);
 
+    // Sets the text and makes the label as wide as it; the left edge and height stay.
+    void setTextFittingWidth(const QString &text);
     void setBackColor(const QColor &colour);
     QColor backColor() const;
 

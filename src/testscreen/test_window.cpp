@@ -1,17 +1,21 @@
 #include "testscreen/test_window.h"
 
 #include "settings/settings_store.h"
+#include "testscreen/about_text.h"
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
 #include "testscreen/stretched_picture.h"
 #include "testscreen/taskbar_hint.h"
+#include "testscreen/test_picture.h"
 
 #include <QAction>
 #include <QColorDialog>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -57,6 +61,17 @@ QFont labelFont()
     return font;
 }
 
+// The classic face fits the resolution text into the label's 320 pixels at 12 pt; the wider
+// faces that stand in for it do not, so their size comes down until the text fits on one line.
+QFont fontFittingWidth(QFont font, const QString &text, int width)
+{
+    constexpr qreal kSmallestPointSize = 7;
+    while (QFontMetrics(font).horizontalAdvance(text) > width
+           && font.pointSizeF() > kSmallestPointSize)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
 } // namespace
 
 Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
@@ -64,7 +79,7 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     , ImageTestBild(new StretchedPicture(this))
     , Bild(new QLabel(this))
     , Mausposition(new EmbossedLabel(u"Höhe + Breit"_s, Qt::AlignLeft | Qt::AlignVCenter, this))
-    , Höhe(new EmbossedLabel(u"Höhe + Breit"_s, Qt::AlignCenter, this))
+    , Höhe(new EmbossedLabel(u"Höhe + Breit"_s, Qt::AlignHCenter | Qt::AlignTop, this))
     , Timer(new QTimer(this))
     , Timer_Auto(new QTimer(this))
     , Menu(new QMenu(this))
@@ -87,8 +102,8 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
 
     Mausposition->setObjectName(u"Mausposition"_s);
     Mausposition->setFont(labelFont());
-    Mausposition->move(98, 0);
-    Mausposition->resize(Mausposition->sizeHint().width(), kLabelHeight);
+    Mausposition->setGeometry(98, 0, 0, kLabelHeight);
+    Mausposition->setTextFittingWidth(Mausposition->text());
 
     Höhe->setObjectName(u"Höhe"_s);
     Höhe->setFont(labelFont());
@@ -199,7 +214,9 @@ void Farbwacht::Form_Resize()
     const int w = width();
     const int h = height();
     ImageTestBild->resize(w, h);
-    Höhe->setText(u"Bildschirm Auflösung %1 Duded x %2 Duded"_s.arg(w).arg(h));
+    const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s.arg(w).arg(h);
+    Höhe->setFont(fontFittingWidth(labelFont(), resolution, kHoeheWidth));
+    Höhe->setText(resolution);
     // Centred over the 320 pixels of the label; a half-pixel edge rounds down.
     Höhe->move(w / 2 - kHoeheWidth / 2, 0);
 }
@@ -209,8 +226,15 @@ void Farbwacht::Form_Click()
     Menu->popup(QCursor::pos());
 }
 
-void Farbwacht::Form_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)
+void Farbwacht::Form_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y)
 {
+    if (Bildpunktanzeige->isChecked()) {
+        Mausposition->show();
+        Mausposition->setTextFittingWidth(u" Bildpunkt %1 x %2 "_s.arg(x + 1).arg(y + 1));
+        Mausposition->setBackColor(m_backColor);
+    } else {
+        Mausposition->hide();
+    }
 }
 
 void Farbwacht::ColorIndex_Click(qint16 index)
@@ -281,10 +305,23 @@ void Farbwacht::AUTO_Wechsel_Click()
 
 void Farbwacht::Testbild_Click()
 {
+    for (QAction *element : ColorIndex)
+        element->setChecked(false);
+    Höhe->show();
+    Testbild->setChecked(true);
+    if (!ImageTestBild->hasPicture())
+        ImageTestBild->setPicture(TestPicture::draw()); // drawn when first asked for
+    ImageTestBild->show();
+    setBackColor(Qt::black);
+    showIcon();
+    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"7"_s);
 }
 
 void Farbwacht::Bildpunktanzeige_Click()
 {
+    Bildpunktanzeige->setChecked(!Bildpunktanzeige->isChecked());
+    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s,
+                        Bildpunktanzeige->isChecked() ? u"True"_s : u"False"_s);
 }
 
 void Farbwacht::Ende_Click()
@@ -294,6 +331,12 @@ void Farbwacht::Ende_Click()
 
 void Farbwacht::CopyrightInfo_Click()
 {
+    QMessageBox box(QMessageBox::Information, u"Copyright"_s,
+                    aboutText(FARBWACHT_VERSION_MAJOR, FARBWACHT_VERSION_MINOR,
+                              FARBWACHT_VERSION_PATCH),
+                    QMessageBox::Ok, this);
+    box.setObjectName(u"CopyrightBox"_s);
+    box.exec();
 }
 
 void Farbwacht::Timer_Timer()

@@ -94,3 +94,16 @@ wait_for_change() {
 ini_has() {
     grep -qxF "$1" "$INI" || fail "$INI lacks $1: $(cat "$INI" 2>/dev/null)"
 }
+
+# text_right_edge X Y W H BACKGROUND: the right edge of whatever is drawn over the background
+# colour in a region of the last shot, counted from the region's left edge.
+text_right_edge() {
+    local box
+    box=$(convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage \
+        -bordercolor "#$5" -border 1 -format '%@' info:)
+    # box is WxH+X+Y of the drawn part, the border included in X.
+    local w=${box%%x*} x
+    x=${box#*+}
+    x=${x%%+*}
+    echo $((x + w - 1))
+}

@@ -1,0 +1,171 @@
+#include "testscreen/embossed_label.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The window at 1024 x 768, loaded and shown; moves go through the native window, so they
+// reach whatever is under the pointer, as real ones do.
+struct ShownWindow : WindowFixture
+{
+    ShownWindow()
+    {
+        window.Form_Load();
+        window.setGeometry(0, 0, 1024, 768);
+        window.show();
+        shown = QTest::qWaitForWindowExposed(&window);
+    }
+    void moveTo(QPoint at)
+    {
+        if (!at.isNull()) {
+            QTest::mouseMove(window.windowHandle(), at);
+            return;
+        }
+        // QTest reads a null point as "the centre", so the top-left pixel goes by hand.
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), window.mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &move);
+    }
+    bool shown = false;
+};
+
+class TestPointerDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storedStateIsRestored_data();
+    void storedStateIsRestored();
+    void entryTogglesAndStores();
+    void labelShowsPixelUnderPointer_data();
+    void labelShowsPixelUnderPointer();
+    void labelFollowsMovesWithButtonsDown();
+    void labelWidthFollowsText();
+    void offHidesAtNextMoveAndOnShowsAgain();
+    void movesOverTheIconLeaveTheLabel();
+};
+
+void TestPointerDisplay::storedStateIsRestored_data()
+{
+    QTest::addColumn<QString>("stored"); // null: nothing stored
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("absent") << QString() << true;
+    QTest::newRow("True") << u"True"_s << true;
+    QTest::newRow("False") << u"False"_s << false;
+    QTest::newRow("unknown text") << u"nein"_s << true;
+}
+
+void TestPointerDisplay::storedStateIsRestored()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, checked);
+    WindowFixture f;
+    if (!stored.isNull())
+        f.setFarbwacht(u"Status"_s, u"Bildpunktanzeige"_s, stored);
+    f.window.Form_Load();
+    QCOMPARE(f.window.Bildpunktanzeige->isChecked(), checked);
+    QCOMPARE(f.window.Mausposition->text(), u"Höhe + Breit"_s); // until the mouse moves
+    QVERIFY(!f.window.Mausposition->isHidden());
+}
+
+void TestPointerDisplay::entryTogglesAndStores()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.Bildpunktanzeige->trigger();
+    QVERIFY(!f.window.Bildpunktanzeige->isChecked());
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Bildpunktanzeige"_s), u"False"_s);
+    f.window.Bildpunktanzeige->trigger();
+    QVERIFY(f.window.Bildpunktanzeige->isChecked());
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Bildpunktanzeige"_s), u"True"_s);
+}
+
+void TestPointerDisplay::labelShowsPixelUnderPointer_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("top-left pixel") << QPoint(0, 0) << u" Bildpunkt 1 x 1 "_s;
+    QTest::newRow("bottom-right pixel") << QPoint(1023, 767) << u" Bildpunkt 1024 x 768 "_s;
+    QTest::newRow("over the position label") << QPoint(120, 10) << u" Bildpunkt 121 x 11 "_s;
+    QTest::newRow("over the resolution label") << QPoint(500, 3) << u" Bildpunkt 501 x 4 "_s;
+    QTest::newRow("over the test picture") << QPoint(700, 400) << u" Bildpunkt 701 x 401 "_s;
+}
+
+void TestPointerDisplay::labelShowsPixelUnderPointer()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, text);
+    ShownWindow f;
+    QVERIFY(f.shown);
+    f.window.Testbild_Click();
+    f.window.Timer_Timer();
+    f.moveTo(at);
+    QCOMPARE(f.window.Mausposition->text(), text);
+    QVERIFY(!f.window.Mausposition->isHidden());
+    QCOMPARE(f.window.Mausposition->backColor(), f.window.BackColor());
+}
+
+void TestPointerDisplay::labelFollowsMovesWithButtonsDown()
+{
+    ShownWindow f;
+    QVERIFY(f.shown);
+    f.window.ColorIndex_Click(4);
+    QTest::mousePress(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(300, 300));
+    f.moveTo(QPoint(310, 320));
+    QCOMPARE(f.window.Mausposition->text(), u" Bildpunkt 311 x 321 "_s);
+    QTest::mouseRelease(f.window.windowHandle(), Qt::LeftButton, {}, QPoint(310, 320));
+}
+
+void TestPointerDisplay::labelWidthFollowsText()
+{
+    ShownWindow f;
+    QVERIFY(f.shown);
+    f.moveTo(QPoint(0, 0));
+    const int narrow = f.window.Mausposition->width();
+    f.moveTo(QPoint(1000, 700));
+    const int wide = f.window.Mausposition->width();
+    QVERIFY2(wide > narrow, qPrintable(u"%1 <= %2"_s.arg(wide).arg(narrow)));
+    QCOMPARE(wide, f.window.Mausposition->sizeHint().width());
+    f.moveTo(QPoint(1, 1));
+    QCOMPARE(f.window.Mausposition->width(), narrow);
+    QCOMPARE(f.window.Mausposition->pos(), QPoint(98, 0));
+    QCOMPARE(f.window.Mausposition->height(), 20);
+}
+
+void TestPointerDisplay::offHidesAtNextMoveAndOnShowsAgain()
+{
+    ShownWindow f;
+    QVERIFY(f.shown);
+    f.moveTo(QPoint(200, 200));
+    f.window.Bildpunktanzeige_Click();
+    QVERIFY(!f.window.Mausposition->isHidden()); // not at once
+    f.moveTo(QPoint(210, 200));
+    QVERIFY(f.window.Mausposition->isHidden());
+    QCOMPARE(f.window.Mausposition->text(), u" Bildpunkt 201 x 201 "_s);
+
+    f.window.Bildpunktanzeige_Click();
+    QVERIFY(f.window.Mausposition->isHidden());
+    f.moveTo(QPoint(220, 200));
+    QVERIFY(!f.window.Mausposition->isHidden());
+    QCOMPARE(f.window.Mausposition->text(), u" Bildpunkt 221 x 201 "_s);
+}
+
+void TestPointerDisplay::movesOverTheIconLeaveTheLabel()
+{
+    ShownWindow f;
+    QVERIFY(f.shown);
+    f.moveTo(QPoint(200, 200));
+    f.window.ColorIndex_Click(3); // the icon shows for a second
+    f.moveTo(QPoint(20, 20));
+    QCOMPARE(f.window.Mausposition->text(), u" Bildpunkt 201 x 201 "_s);
+    f.window.Timer_Timer(); // the icon has gone: the same spot is the window's again
+    f.moveTo(QPoint(21, 20));
+    QCOMPARE(f.window.Mausposition->text(), u" Bildpunkt 22 x 21 "_s);
+}
+
+QTEST_MAIN(TestPointerDisplay)
+#include "tst_pointer_display.moc"

@@ -1,0 +1,243 @@
+#include "testscreen/stretched_picture.h"
+#include "testscreen/embossed_label.h"
+#include "testscreen/test_picture.h"
+#include "window_fixture.h"
+
+#include <QLabel>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace TestPicture;
+
+namespace {
+
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+bool insideCorner(int x, int y)
+{
+    const bool left = x < kCornerSquare, right = x >= kSize.width() - kCornerSquare;
+    const bool top = y < kCornerSquare, bottom = y >= kSize.height() - kCornerSquare;
+    return (left || right) && (top || bottom);
+}
+
+QSet<QRgb> coloursIn(const QImage &image, QRect area)
+{
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours;
+}
+
+} // namespace
+
+class TestTestPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_picture = TestPicture::draw(); }
+
+    void pictureHasItsSize();
+    void gridLinesAreSinglePixels();
+    void cornerSquaresHoldArrows();
+    void gratingsAlternatePixelByPixel();
+    void stretchingKeepsPixelsPure_data();
+    void stretchingKeepsPixelsPure();
+    void testbildShowsPictureAndResolution();
+    void testbildAtScreenSizes_data();
+    void testbildAtScreenSizes();
+    void storedTestPictureComesBackAtStart();
+    void colourChoiceEndsTestPicture();
+
+private:
+    QImage m_picture;
+};
+
+void TestTestPicture::pictureHasItsSize()
+{
+    QCOMPARE(m_picture.size(), QSize(1024, 768));
+}
+
+void TestTestPicture::gridLinesAreSinglePixels()
+{
+    // Along the top margin, above the circle, each vertical line is one gray pixel between
+    // black ones; along the left margin the same holds for the horizontal lines.
+    for (int i = 0; i <= kGridColumns; ++i) {
+        const int x = kGridLeft + i * kGridStep;
+        if (insideCorner(x, 10))
+            continue;
+        QCOMPARE(m_picture.pixel(x, 10), kGridGray);
+        QCOMPARE(m_picture.pixel(x - 1, 10), kBlack);
+        QCOMPARE(m_picture.pixel(x + 1, 10), kBlack);
+    }
+    for (int j = 0; j <= kGridRows; ++j) {
+        const int y = kGridTop + j * kGridStep;
+        if (insideCorner(5, y))
+            continue;
+        QCOMPARE(m_picture.pixel(5, y), kGridGray);
+        QCOMPARE(m_picture.pixel(5, y - 1), kBlack);
+        QCOMPARE(m_picture.pixel(5, y + 1), kBlack);
+    }
+}
+
+void TestTestPicture::cornerSquaresHoldArrows()
+{
+    const int r = kSize.width() - 1;
+    const int b = kSize.height() - 1;
+    // Gray far from the arrow, black on the arrow near the corner, in all four corners.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)}) {
+        const int sx = corner.x() == 0 ? 1 : -1;
+        const int sy = corner.y() == 0 ? 1 : -1;
+        const auto at = [&](int dx, int dy) {
+            return m_picture.pixel(corner.x() + sx * dx, corner.y() + sy * dy);
+        };
+        QCOMPARE(at(55, 2), kGridGray);
+        QCOMPARE(at(2, 55), kGridGray);
+        QCOMPARE(at(57, 57), kGridGray);
+        QCOMPARE(at(8, 8), kBlack);
+        QCOMPARE(at(30, 30), kBlack);
+    }
+}
+
+void TestTestPicture::gratingsAlternatePixelByPixel()
+{
+    const int middle = kGratings.left() + kGratings.width() / 2;
+    const int y = kGratings.top() + kGratings.height() / 2;
+    for (int x = kGratings.left(); x < middle; ++x)
+        QCOMPARE(m_picture.pixel(x, y), (x - kGratings.left()) % 2 ? kBlack : kWhite);
+    for (int row = kGratings.top(); row <= kGratings.bottom(); ++row)
+        QCOMPARE(m_picture.pixel(middle + 20, row), (row - kGratings.top()) % 2 ? kBlack : kWhite);
+}
+
+void TestTestPicture::stretchingKeepsPixelsPure_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+    QTest::newRow("1280 x 1024") << QSize(1280, 1024);
+    QTest::newRow("800 x 600") << QSize(800, 600);
+}
+
+void TestTestPicture::stretchingKeepsPixelsPure()
+{
+    // A smoothing filter would blend the one-pixel gratings and grid lines into grays.
+    QFETCH(QSize, screen);
+    QWidget parent;
+    StretchedPicture view(&parent);
+    view.setPicture(m_picture);
+    view.resize(screen);
+    const QImage stretched = view.stretched().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(stretched.size(), screen);
+
+    const double sx = screen.width() / 1024.0, sy = screen.height() / 768.0;
+    const QRect gratings(int(std::ceil(kGratings.left() * sx)), int(std::ceil(kGratings.top() * sy)),
+                         int(kGratings.width() * sx) - 2, int(kGratings.height() * sy) - 2);
+    QCOMPARE(coloursIn(stretched, gratings), (QSet<QRgb>{kBlack, kWhite}));
+    QCOMPARE(coloursIn(stretched, QRect(0, int(10 * sy), screen.width() / 3, 1)),
+             (QSet<QRgb>{kBlack, kGridGray}));
+    QCOMPARE(stretched.pixel(0, 0), kGridGray);
+    QCOMPARE(stretched.pixel(screen.width() - 1, screen.height() - 1), kGridGray);
+}
+
+void TestTestPicture::testbildShowsPictureAndResolution()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.ColorIndex_Click(3);
+    f.window.Timer_Timer();
+
+    f.window.Testbild->trigger();
+
+    QCOMPARE(f.marks(), (QStringList{u"Testbild"_s, u"Bildpunktanzeige"_s}));
+    QVERIFY(!f.window.ImageTestBild->isHidden());
+    QVERIFY(!f.window.Höhe->isHidden());
+    QCOMPARE(f.window.BackColor(), QColor(Qt::black));
+    QVERIFY(!f.window.Bild->isHidden());
+    QVERIFY(f.window.Timer->isActive());
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"7"_s);
+    // The position label keeps the colour of the last plain colour until the mouse moves.
+    QCOMPARE(f.window.Mausposition->backColor(), QColor(Qt::red));
+
+    // Chosen again, it repeats everything.
+    f.setFarbwacht(u"Status"_s, u"Index"_s, u"stale"_s);
+    f.window.Timer_Timer();
+    f.window.Testbild->trigger();
+    QCOMPARE(f.marks(), (QStringList{u"Testbild"_s, u"Bildpunktanzeige"_s}));
+    QVERIFY(!f.window.Bild->isHidden());
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"7"_s);
+}
+
+void TestTestPicture::testbildAtScreenSizes_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("left");
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080)
+                                 << u"Bildschirm Auflösung 1920 Duded x 1080 Duded"_s << 800;
+    QTest::newRow("1280 x 1024") << QSize(1280, 1024)
+                                 << u"Bildschirm Auflösung 1280 Duded x 1024 Duded"_s << 480;
+}
+
+void TestTestPicture::testbildAtScreenSizes()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, text);
+    QFETCH(int, left);
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.Testbild_Click();
+    f.window.setGeometry(QRect(QPoint(0, 0), screen));
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+
+    QTRY_COMPARE(f.window.ImageTestBild->geometry(), QRect(QPoint(0, 0), screen));
+    QCOMPARE(f.window.ImageTestBild->stretched().size(), screen);
+    QCOMPARE(f.window.Höhe->text(), text);
+    QCOMPARE(f.window.Höhe->geometry(), QRect(left, 0, 320, 20));
+    // The icon and both labels lie above the picture.
+    const QWidgetList children = [&f] {
+        QWidgetList list;
+        for (QObject *child : f.window.children()) {
+            if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow())
+                list << widget;
+        }
+        return list;
+    }();
+    const qsizetype picture = children.indexOf(f.window.ImageTestBild);
+    for (QWidget *overlay : {static_cast<QWidget *>(f.window.Bild),
+                             static_cast<QWidget *>(f.window.Mausposition),
+                             static_cast<QWidget *>(f.window.Höhe)})
+        QVERIFY(children.indexOf(overlay) > picture);
+}
+
+void TestTestPicture::storedTestPictureComesBackAtStart()
+{
+    WindowFixture f;
+    f.setFarbwacht(u"Status"_s, u"Index"_s, u"7"_s);
+    f.window.Form_Load();
+    QCOMPARE(f.marks(), (QStringList{u"Testbild"_s, u"Bildpunktanzeige"_s}));
+    QVERIFY(!f.window.ImageTestBild->isHidden());
+    QVERIFY(!f.window.Höhe->isHidden());
+    QCOMPARE(f.window.BackColor(), QColor(Qt::black));
+    QCOMPARE(f.window.Mausposition->backColor(), QColor(Qt::black)); // as created
+}
+
+void TestTestPicture::colourChoiceEndsTestPicture()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.Testbild_Click();
+    f.window.ColorIndex[1]->trigger();
+    QVERIFY(f.window.ImageTestBild->isHidden());
+    QVERIFY(f.window.Höhe->isHidden());
+    QCOMPARE(f.marks(), (QStringList{u"ColorIndex(1)"_s, u"Bildpunktanzeige"_s}));
+    QCOMPARE(f.window.BackColor(), QColor(Qt::black));
+    QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"1"_s);
+}
+
+QTEST_MAIN(TestTestPicture)
+#include "tst_test_picture.moc"
