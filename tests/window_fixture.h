@@ -1,17 +1,23 @@
 #pragma once
 
 #include "settings/settings_store.h"
+#include "testscreen/embossed_label.h"
+#include "testscreen/stretched_picture.h"
 #include "testscreen/test_window.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
 
-// The test window with its colour chooser replaced: it answers with `chooserAnswer`
-// (nothing means Cancel) and records the colour it was opened with.
+// The test window with its seams replaced. The colour chooser answers with `chooserAnswer`
+// (nothing means Cancel) and records the colour it was opened with. The change dialog runs
+// `dialogAnswer` in its place, or is the real one when that is empty. The steady clock reads
+// `clock`.
 class TestWindow : public Farbwacht
 {
 public:
@@ -22,7 +28,21 @@ public:
     std::function<void()> whileChoosing; // runs while the chooser is "open"
     bool realChooser = false;
 
+    std::function<void()> dialogAnswer;
+    int dialogsOpened = 0;
+    qint64 clock = 0;
+
 protected:
+    void runChangeDialog() override
+    {
+        ++dialogsOpened;
+        if (dialogAnswer)
+            dialogAnswer();
+        else
+            Farbwacht::runChangeDialog();
+    }
+    qint64 steadyMilliseconds() const override { return clock; }
+
     std::optional<QColor> chooseColour(const QColor &initial) override
     {
         if (realChooser)
@@ -49,6 +69,15 @@ struct WindowFixture
     void setFarbwacht(const QString &section, const QString &key, const QString &value)
     {
         store.SaveSetting(QStringLiteral("Farbwacht"), section, key, value);
+    }
+    QString duded(const QString &key)
+    {
+        return store.GetSetting(QStringLiteral("Duded"), QStringLiteral("Setup"), key,
+                                QStringLiteral("<absent>"));
+    }
+    void setDuded(const QString &key, const QString &value)
+    {
+        store.SaveSetting(QStringLiteral("Duded"), QStringLiteral("Setup"), key, value);
     }
 
     // The names of the checked menu entries, colours as "ColorIndex(i)".

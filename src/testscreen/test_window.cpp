@@ -1,9 +1,12 @@
 #include "testscreen/test_window.h"
 
+#include "autochange/auto_change_dialog.h"
+#include "autochange/change_settings.h"
 #include "settings/settings_store.h"
 #include "testscreen/about_text.h"
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
+#include "testscreen/fitted_font.h"
 #include "testscreen/stretched_picture.h"
 #include "testscreen/taskbar_hint.h"
 #include "testscreen/test_picture.h"
@@ -11,7 +14,6 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,17 +61,6 @@ QFont labelFont()
     // The classic dialog face; fontconfig picks the nearest sans-serif where it is missing.
     QFont font(u"MS Sans Serif"_s, 12);
     font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
-// The classic face fits the resolution text into the label's 320 pixels at 12 pt; the wider
-// faces that stand in for it do not, so their size comes down until the text fits on one line.
-QFont fontFittingWidth(QFont font, const QString &text, int width)
-{
-    constexpr qreal kSmallestPointSize = 7;
-    while (QFontMetrics(font).horizontalAdvance(text) > width
-           && font.pointSizeF() > kSmallestPointSize)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
     return font;
 }
 
@@ -215,7 +207,7 @@ void Farbwacht::Form_Resize()
     const int h = height();
     ImageTestBild->resize(w, h);
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s.arg(w).arg(h);
-    Höhe->setFont(fontFittingWidth(labelFont(), resolution, kHoeheWidth));
+    Höhe->setFont(fontFittingBox(labelFont(), resolution, Höhe->size()));
     Höhe->setText(resolution);
     // Centred over the 320 pixels of the label; a half-pixel edge rounds down.
     Höhe->move(w / 2 - kHoeheWidth / 2, 0);
@@ -301,6 +293,36 @@ std::optional<QColor> Farbwacht::chooseColour(const QColor &initial)
 
 void Farbwacht::AUTO_Wechsel_Click()
 {
+    m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
+    if (AUTO_Wechsel->isChecked()) {
+        AUTO_Wechsel->setChecked(false);
+        Timer_Auto->stop();
+        return;
+    }
+
+    AUTO_Wechsel->setChecked(true);
+    runChangeDialog();
+    const QString go = m_store.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
+    if (SettingsStore::truthValue(go, false)) {
+        AutoStartTime = steadyMilliseconds();
+        Timer_Auto->start(pauseMilliseconds(
+            m_store.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, u"500"_s)));
+    } else {
+        AUTO_Wechsel->setChecked(false);
+    }
+}
+
+void Farbwacht::runChangeDialog()
+{
+    Form_AutoZeit dialog(m_store, this);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+qint64 Farbwacht::steadyMilliseconds() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void Farbwacht::Testbild_Click()
@@ -347,6 +369,21 @@ void Farbwacht::Timer_Timer()
 
 void Farbwacht::Timer_Auto_Timer()
 {
+    // Whole seconds between the start and now, each read to the whole second.
+    const qint64 elapsed = steadyMilliseconds() / 1000 - AutoStartTime / 1000;
+    const double limit = durationSeconds(
+        m_store.GetSetting(u"Duded"_s, u"Setup"_s, u"Combo_Brek"_s, u"10"_s));
+    if (double(elapsed) >= limit) {
+        Timer_Auto->stop();
+        AUTO_Wechsel->setChecked(false);
+    }
+    // The last tick still paints. The change skips the separator and "andere Farbe".
+    if (AutoIndex == int(kSeparatorIndex))
+        AutoIndex = int(kSeparatorIndex) + 1;
+    if (AutoIndex >= 6)
+        AutoIndex = 0;
+    ColorIndex_Click(qint16(AutoIndex));
+    ++AutoIndex;
 }
 
 void Farbwacht::showIcon()

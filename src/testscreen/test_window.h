@@ -66,10 +66,19 @@ public:
 
     QColorDialog *CommonDialog = nullptr; // made on first use
 
+    // The timed change: the colour index painted at the next tick (kept across changes within
+    // a run), and the start of the running change on the steady clock, in milliseconds.
+    int AutoIndex = 0;
+    qint64 AutoStartTime = 0;
+
 protected:
     // Seams for what blocks or waits; tests replace them.
     // The colour picked in the colour chooser, or nothing when it was cancelled.
     virtual std::optional<QColor> chooseColour(const QColor &initial);
+    // Opens the change dialog and waits until it has closed; it answers through the store.
+    virtual void runChangeDialog();
+    // A clock that only goes forward, whatever happens to the date and time, in milliseconds.
+    virtual qint64 steadyMilliseconds() const;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

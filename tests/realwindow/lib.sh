@@ -51,6 +51,10 @@ wait_for_exit() {
     fail "the program did not end"
 }
 
+now_ms() {
+    echo $(($(date +%s%N) / 1000000))
+}
+
 shot() {
     import -window root "$WORK/shot.png"
 }

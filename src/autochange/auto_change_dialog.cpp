@@ -1,0 +1,162 @@
+#include "autochange/auto_change_dialog.h"
+
+#include "settings/settings_store.h"
+#include "testscreen/fitted_font.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr QSize kClientSize{312, 172};
+
+QFont dialogFont(bool bold = false)
+{
+    QFont font(u"MS Sans Serif"_s);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *wrappingLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(alignment);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton *plainButton(const QString &text, QWidget *parent)
+{
+    // Neither button answers Return: no default, and none becomes default on focus.
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+// Fills a list with the decimal texts of first, first + step, ... up to last, selecting none.
+void fill(QComboBox *list, int first, int last, int step)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (int value = first; value <= last; value += step)
+        list->addItem(QString::number(value));
+    list->setCurrentIndex(-1);
+}
+
+} // namespace
+
+Form_AutoZeit::Form_AutoZeit(SettingsStore &store, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , Label1(wrappingLabel(u"Mit drücken auf Start, werden die Farben Schwarz, Weis, Rot, Blau "
+                           u"und Grün abwechselnd getauscht."_s,
+                           Qt::AlignHCenter | Qt::AlignTop, this))
+    , Combo_MS(new QComboBox(this))
+    , Label2(wrappingLabel(u"Pausen zwischen den Farben im Millisekunden"_s,
+                           Qt::AlignLeft | Qt::AlignTop, this))
+    , cmd_Start(plainButton(u"Start"_s, this))
+    , cmd_Ende(plainButton(u"Abbruch"_s, this))
+    , Label3(wrappingLabel(u"Abbruch des wechsel in Sekunden"_s, Qt::AlignLeft | Qt::AlignTop,
+                           this))
+    , Combo_Brek(new QComboBox(this))
+    , m_store(store)
+{
+    setWindowTitle(u"Automatisches Umschalten"_s);
+    setWindowIcon(QIcon(u":/resources/hourglass.xpm"_s));
+    setFixedSize(kClientSize);
+    setFont(dialogFont());
+
+    const struct
+    {
+        QWidget *control;
+        const char *name;
+        QRect place;
+    } layout[] = {
+        {Label1, "Label1", {10, 4, 297, 29}},       {Combo_MS, "Combo_MS", {18, 52, 55, 21}},
+        {Label2, "Label2", {78, 50, 129, 27}},      {cmd_Start, "cmd_Start", {218, 140, 83, 27}},
+        {cmd_Ende, "cmd_Ende", {132, 140, 83, 27}}, {Label3, "Label3", {82, 88, 103, 27}},
+        {Combo_Brek, "Combo_Brek", {18, 92, 55, 21}},
+    };
+    for (const auto &item : layout) {
+        item.control->setObjectName(QString::fromLatin1(item.name));
+        item.control->setGeometry(item.place);
+    }
+    Label1->setFont(dialogFont(true));
+    for (QLabel *label : {Label1, Label2, Label3})
+        label->setFont(fontFittingBox(label->font(), label->text(), label->size()));
+
+    // Keyboard focus goes through the controls that take it in this order.
+    setTabOrder(Combo_MS, cmd_Start);
+    setTabOrder(cmd_Start, cmd_Ende);
+    setTabOrder(cmd_Ende, Combo_Brek);
+    Combo_MS->setFocus();
+
+    connectHandlers();
+}
+
+void Form_AutoZeit::connectHandlers()
+{
+    // A selection made by code counts like one made by the user: both store the text.
+    connect(Combo_MS, &QComboBox::currentIndexChanged, this, &Form_AutoZeit::Combo_MS_Click);
+    connect(Combo_Brek, &QComboBox::currentIndexChanged, this, &Form_AutoZeit::Combo_Brek_Click);
+    connect(cmd_Start, &QPushButton::clicked, this, &Form_AutoZeit::cmd_Start_Click);
+    connect(cmd_Ende, &QPushButton::clicked, this, &Form_AutoZeit::cmd_Ende_Click);
+}
+
+void Form_AutoZeit::Form_Load()
+{
+    fill(Combo_MS, 10, 1000, 10);
+    fill(Combo_Brek, 10, 60, 1);
+    preselect(Combo_MS, u"MSTime"_s, u"500"_s);
+    preselect(Combo_Brek, u"Combo_Brek"_s, u"10"_s);
+}
+
+void Form_AutoZeit::preselect(QComboBox *list, const QString &key, const QString &defaultValue)
+{
+    // A stored text that matches no entry leaves the list without a selection.
+    const QString stored = m_store.GetSetting(u"Duded"_s, u"Setup"_s, key, defaultValue);
+    const int index = list->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        list->setCurrentIndex(index);
+}
+
+void Form_AutoZeit::Combo_MS_Click()
+{
+    if (Combo_MS->currentIndex() >= 0)
+        m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, Combo_MS->currentText());
+}
+
+void Form_AutoZeit::Combo_Brek_Click()
+{
+    if (Combo_Brek->currentIndex() >= 0)
+        m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Combo_Brek"_s, Combo_Brek->currentText());
+}
+
+void Form_AutoZeit::cmd_Start_Click()
+{
+    m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
+    accept();
+}
+
+void Form_AutoZeit::cmd_Ende_Click()
+{
+    reject();
+}
+
+void Form_AutoZeit::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes nothing here; only the buttons and the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

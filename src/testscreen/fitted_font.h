@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+
+class QSize;
+class QString;
+
+// The labels were laid out for the narrow classic "MS Sans Serif". The sans-serif faces that
+// stand in for it are wider, so at the same size the texts would wrap onto lines that the
+// fixed label boxes cut off. This gives the font, at most the given size, at which the text
+// wrapped at blanks fits the box.
+QFont fontFittingBox(QFont font, const QString &text, const QSize &box);

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The automatic change in a real window: "Auto wechsel" through the menu, Start in the real
+# dialog with its defaults (500 ms, 10 s); the screen then runs white, black, red, blue,
+# green, ... and stops for good, keeping the last colour.
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb 800x600
+start_app
+wait_for_region FFFFFF 0 50 800 550
+
+# "Auto wechsel" is the seventh entry from the top.
+xdotool mousemove 300 200 click 1
+wait_for_change FFFFFF 300 200 60 60
+xdotool key Down Down Down Down Down Down Down Return
+
+# The dialog opens with the keyboard focus on the pause list; Start comes next in the
+# focus order and is pressed with the space bar.
+dialog=
+for _ in $(seq 100); do
+    dialog=$(xdotool search --name "Automatisches Umschalten" 2>/dev/null | head -1) && break
+    sleep 0.05
+done
+[ -n "$dialog" ] || fail "the change dialog did not open"
+xdotool key Tab space
+started=$(now_ms)
+
+# Sample the middle of the screen until the change has stopped for 2 seconds.
+colours=()
+last=
+still_since=$(now_ms)
+while :; do
+    shot
+    now=$(now_ms)
+    colour=$(pixel 400 300)
+    if [ "$colour" != "$last" ]; then
+        colours+=("$colour")
+        last=$colour
+        still_since=$now
+    fi
+    if ((now - started > 14000)); then
+        ((now - still_since > 2000)) && break
+        fail "the change did not stop: ${colours[*]}"
+    fi
+done
+
+# Every change goes to the next colour of the cycle; the run ends between 9 and 11 seconds.
+cycle=(FFFFFF 000000 FF0000 0000FF 00FF00)
+next_of() {
+    for i in "${!cycle[@]}"; do
+        [ "${cycle[$i]}" = "$1" ] && echo "${cycle[$(((i + 1) % 5))]}" && return
+    done
+    echo "none"
+}
+for ((i = 1; i < ${#colours[@]}; i++)); do
+    [ "${colours[$i]}" = "$(next_of "${colours[$((i - 1))]}")" ] ||
+        fail "out of order at $i: ${colours[*]}"
+done
+((${#colours[@]} >= 15)) || fail "too few changes seen: ${colours[*]}"
+((${#colours[@]} <= 23)) || fail "too many changes seen: ${colours[*]}"
+
+# The last colour stays, and it is the stored choice.
+declare -A index_of=([FFFFFF]=0 [000000]=1 [FF0000]=3 [0000FF]=4 [00FF00]=5)
+wait_for_region "$last" 0 50 800 550
+ini_has "Index=${index_of[$last]}"
+grep -qxF "Go=True" "$CONFIG/farbwacht/Duded.ini" || fail "Go is not True after Start"
+echo "PASS: real window automatic change, ${#colours[@]} colours: ${colours[*]}"

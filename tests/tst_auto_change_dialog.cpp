@@ -1,0 +1,274 @@
+#include "autochange/auto_change_dialog.h"
+#include "settings/settings_store.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct DialogFixture
+{
+    QTemporaryDir dir;
+    SettingsStore store{dir.path()};
+    Form_AutoZeit dialog{store};
+
+    QString duded(const QString &key)
+    {
+        return store.GetSetting(u"Duded"_s, u"Setup"_s, key, u"<absent>"_s);
+    }
+    void setDuded(const QString &key, const QString &value)
+    {
+        store.SaveSetting(u"Duded"_s, u"Setup"_s, key, value);
+    }
+    bool showAndActivate()
+    {
+        dialog.Form_Load();
+        dialog.show();
+        dialog.activateWindow();
+        return QTest::qWaitForWindowActive(&dialog);
+    }
+};
+
+QStringList entries(const QComboBox *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
+QStringList numbers(int first, int last, int step)
+{
+    QStringList texts;
+    for (int value = first; value <= last; value += step)
+        texts << QString::number(value);
+    return texts;
+}
+
+} // namespace
+
+class TestAutoChangeDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsHoldExactlyTheirEntries();
+    void storedValuesArePreselectedAndStored_data();
+    void storedValuesArePreselectedAndStored();
+    void pickIsStoredAtOnceEvenBeforeAbbruch();
+    void buttonsAndCloseBox_data();
+    void buttonsAndCloseBox();
+    void keys_data();
+    void keys();
+    void focusStartsOnPauseListAndFollowsTheOrder();
+    void windowAndControlsKeepTheirLayout_data();
+    void windowAndControlsKeepTheirLayout();
+};
+
+void TestAutoChangeDialog::listsHoldExactlyTheirEntries()
+{
+    DialogFixture f;
+    f.dialog.Form_Load();
+    QCOMPARE(entries(f.dialog.Combo_MS), numbers(10, 1000, 10));
+    QCOMPARE(entries(f.dialog.Combo_Brek), numbers(10, 60, 1));
+    QCOMPARE(f.dialog.Combo_MS->count(), 100);
+    QCOMPARE(f.dialog.Combo_Brek->count(), 51);
+    QVERIFY(!f.dialog.Combo_MS->isEditable());
+    QVERIFY(!f.dialog.Combo_Brek->isEditable());
+}
+
+void TestAutoChangeDialog::storedValuesArePreselectedAndStored_data()
+{
+    QTest::addColumn<QString>("storedPause");    // null: nothing stored
+    QTest::addColumn<QString>("storedDuration"); // null: nothing stored
+    QTest::addColumn<QString>("pause");          // selected text; empty: no selection
+    QTest::addColumn<QString>("duration");
+
+    QTest::newRow("empty store") << QString() << QString() << u"500"_s << u"10"_s;
+    QTest::newRow("last picks") << u"250"_s << u"30"_s << u"250"_s << u"30"_s;
+    QTest::newRow("ends of the lists") << u"1000"_s << u"60"_s << u"1000"_s << u"60"_s;
+    QTest::newRow("no such entry") << u"255"_s << u"61"_s << QString() << QString();
+    QTest::newRow("padded or signed") << u" 500"_s << u"+10"_s << QString() << QString();
+    QTest::newRow("leading zero, fraction") << u"0500"_s << u"10.0"_s << QString() << QString();
+    QTest::newRow("empty texts") << u""_s << u""_s << QString() << QString();
+}
+
+void TestAutoChangeDialog::storedValuesArePreselectedAndStored()
+{
+    QFETCH(QString, storedPause);
+    QFETCH(QString, storedDuration);
+    QFETCH(QString, pause);
+    QFETCH(QString, duration);
+    DialogFixture f;
+    if (!storedPause.isNull())
+        f.setDuded(u"MSTime"_s, storedPause);
+    if (!storedDuration.isNull())
+        f.setDuded(u"Combo_Brek"_s, storedDuration);
+
+    f.dialog.Form_Load();
+
+    QCOMPARE(f.dialog.Combo_MS->currentText(), pause);
+    QCOMPARE(f.dialog.Combo_Brek->currentText(), duration);
+    QCOMPARE(f.dialog.Combo_MS->currentIndex() >= 0, !pause.isEmpty());
+    // A pre-selection stores its text; an unmatched value is left as it was.
+    QCOMPARE(f.duded(u"MSTime"_s), pause.isEmpty() ? storedPause : pause);
+    QCOMPARE(f.duded(u"Combo_Brek"_s), duration.isEmpty() ? storedDuration : duration);
+    QCOMPARE(f.duded(u"Go"_s), u"<absent>"_s);
+}
+
+void TestAutoChangeDialog::pickIsStoredAtOnceEvenBeforeAbbruch()
+{
+    DialogFixture f;
+    f.setDuded(u"Go"_s, u"False"_s);
+    f.dialog.Form_Load();
+    f.dialog.Combo_MS->setCurrentIndex(f.dialog.Combo_MS->findText(u"250"_s));
+    f.dialog.Combo_Brek->setCurrentIndex(f.dialog.Combo_Brek->findText(u"30"_s));
+    QCOMPARE(f.duded(u"MSTime"_s), u"250"_s);
+    QCOMPARE(f.duded(u"Combo_Brek"_s), u"30"_s);
+
+    f.dialog.cmd_Ende->click();
+
+    QCOMPARE(f.dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(f.duded(u"MSTime"_s), u"250"_s);
+    QCOMPARE(f.duded(u"Go"_s), u"False"_s);
+}
+
+void TestAutoChangeDialog::buttonsAndCloseBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("go");
+    QTest::newRow("Start") << u"Start"_s << int(QDialog::Accepted) << u"True"_s;
+    QTest::newRow("Abbruch") << u"Abbruch"_s << int(QDialog::Rejected) << u"False"_s;
+    QTest::newRow("close box") << u"close"_s << int(QDialog::Rejected) << u"False"_s;
+}
+
+void TestAutoChangeDialog::buttonsAndCloseBox()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    QFETCH(QString, go);
+    DialogFixture f;
+    f.setDuded(u"Go"_s, u"False"_s);
+    QVERIFY(f.showAndActivate());
+
+    if (how == "Start"_L1)
+        QTest::mouseClick(f.dialog.cmd_Start, Qt::LeftButton);
+    else if (how == "Abbruch"_L1)
+        QTest::mouseClick(f.dialog.cmd_Ende, Qt::LeftButton);
+    else
+        f.dialog.close();
+
+    QVERIFY(!f.dialog.isVisible());
+    QCOMPARE(f.dialog.result(), result);
+    QCOMPARE(f.duded(u"Go"_s), go);
+}
+
+void TestAutoChangeDialog::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Escape") << u"Combo_MS"_s << int(Qt::Key_Escape) << false;
+    QTest::newRow("Return") << u"Combo_MS"_s << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << u"Combo_Brek"_s << int(Qt::Key_Enter) << false;
+    QTest::newRow("Escape on Start") << u"cmd_Start"_s << int(Qt::Key_Escape) << false;
+    QTest::newRow("Return on Start") << u"cmd_Start"_s << int(Qt::Key_Return) << false;
+    QTest::newRow("Space on Start") << u"cmd_Start"_s << int(Qt::Key_Space) << true;
+    QTest::newRow("Space on Abbruch") << u"cmd_Ende"_s << int(Qt::Key_Space) << true;
+}
+
+void TestAutoChangeDialog::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    DialogFixture f;
+    f.setDuded(u"Go"_s, u"False"_s);
+    QVERIFY(f.showAndActivate());
+    auto *target = f.dialog.findChild<QWidget *>(focus);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key(key));
+
+    QCOMPARE(f.dialog.isVisible(), !closes);
+    const bool started = closes && focus == "cmd_Start"_L1;
+    QCOMPARE(f.duded(u"Go"_s), started ? u"True"_s : u"False"_s);
+}
+
+void TestAutoChangeDialog::focusStartsOnPauseListAndFollowsTheOrder()
+{
+    DialogFixture f;
+    QVERIFY(f.showAndActivate());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.dialog.Combo_MS));
+    const QList<QWidget *> order{f.dialog.cmd_Start, f.dialog.cmd_Ende, f.dialog.Combo_Brek,
+                                 f.dialog.Combo_MS};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    for (QLabel *label : {f.dialog.Label1, f.dialog.Label2, f.dialog.Label3})
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+}
+
+void TestAutoChangeDialog::windowAndControlsKeepTheirLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Label1") << u"Label1"_s << QRect(10, 4, 297, 29)
+                            << u"Mit drücken auf Start, werden die Farben Schwarz, Weis, Rot, "
+                               u"Blau und Grün abwechselnd getauscht."_s;
+    QTest::newRow("Combo_MS") << u"Combo_MS"_s << QRect(18, 52, 55, 21) << QString();
+    QTest::newRow("Label2") << u"Label2"_s << QRect(78, 50, 129, 27)
+                            << u"Pausen zwischen den Farben im Millisekunden"_s;
+    QTest::newRow("cmd_Start") << u"cmd_Start"_s << QRect(218, 140, 83, 27) << u"Start"_s;
+    QTest::newRow("cmd_Ende") << u"cmd_Ende"_s << QRect(132, 140, 83, 27) << u"Abbruch"_s;
+    QTest::newRow("Label3") << u"Label3"_s << QRect(82, 88, 103, 27)
+                            << u"Abbruch des wechsel in Sekunden"_s;
+    QTest::newRow("Combo_Brek") << u"Combo_Brek"_s << QRect(18, 92, 55, 21) << QString();
+}
+
+void TestAutoChangeDialog::windowAndControlsKeepTheirLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    DialogFixture f;
+    f.dialog.Form_Load();
+    QCOMPARE(f.dialog.windowTitle(), u"Automatisches Umschalten"_s);
+    QCOMPARE(f.dialog.size(), QSize(312, 172));
+    QCOMPARE(f.dialog.minimumSize(), f.dialog.maximumSize());
+    const Qt::WindowFlags flags = f.dialog.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!f.dialog.windowIcon().pixmap(32, 32).isNull());
+
+    auto *control = f.dialog.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->wordWrap());
+        QCOMPARE(label->font().bold(), name == "Label1"_L1);
+        // The wrapped text fits the label's box: nothing is cut off.
+        const QRect used = label->fontMetrics().boundingRect(
+            QRect(QPoint(), QSize(place.width(), 1000)), Qt::TextWordWrap, text);
+        QVERIFY2(used.height() <= place.height() && used.width() <= place.width(),
+                 qPrintable(u"%1 x %2"_s.arg(used.width()).arg(used.height())));
+    } else if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+}
+
+QTEST_MAIN(TestAutoChangeDialog)
+#include "tst_auto_change_dialog.moc"
