@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake qt6-base-dev libxcb1-dev fonts-dejavu-core # build and run
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
+    desktop-file-utils appstream man-db                                   # install checks
 )
 
 missing=()

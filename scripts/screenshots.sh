@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Renews the screenshots in docs/screenshots/ on Xvfb: the context menu over the white
+# surface, the test picture with the resolution label, and the automatic-change dialog.
+#   bash scripts/screenshots.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFARBWACHT_TESTS=OFF >/dev/null
+cmake --build build/release -j"$(nproc)" >/dev/null
+
+source tests/realwindow/lib.sh build/release/farbwacht
+out=docs/screenshots
+mkdir -p "$out"
+save() { # NAME CROP RESIZE
+    convert "$WORK/shot.png" -crop "$2" +repage -resize "$3" -strip "PNG8:$out/$1.png"
+}
+
+start_xvfb 1024x768
+start_app
+wait_for_region FFFFFF 0 50 1024 718
+wait_for_region FFFFFF 16 12 32 32 # the icon has gone
+
+xdotool mousemove 560 260 click 1
+wait_for_change FFFFFF 560 260 60 60
+xdotool key Down Down Down
+sleep 0.3
+shot
+save menu 1024x768+0+0 640x480
+
+xdotool key Escape
+wait_for_region FFFFFF 0 50 1024 718
+xdotool mousemove 560 260 click 1
+wait_for_change FFFFFF 560 260 60 60
+xdotool key Up Up Up Up Return
+wait_for_region C0C0C0 966 710 6 56
+sleep 1.2 # the icon leaves after a second
+xdotool mousemove 700 600
+sleep 0.3
+shot
+save test-picture 1024x768+0+0 640x480
+
+xdotool mousemove 300 500 click 1
+wait_for_change 000000 300 500 20 20
+xdotool key Down Down Down Down Down Down Down Return
+for _ in $(seq 100); do
+    dialog=$(xdotool search --name "Automatisches Umschalten" 2>/dev/null | head -1) && break
+    sleep 0.05
+done
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+shot
+save dialog "352x212+$((X - 20))+$((Y - 20))" 100%
+xdotool key Tab Tab space
+
+ls -l "$out"

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with apt-get on this machine, starts the installed
+# program on Xvfb and checks its first frame, then removes the package and checks that it
+# left no file behind. Needs root or password-free sudo; skipped (exit 77) otherwise, and
+# when a farbwacht package is installed already, so a user's own installation is never touched.
+set -euo pipefail
+build=$1
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo -n true 2>/dev/null || { echo "SKIP: needs root"; exit 77; }
+    sudo=(sudo -n)
+fi
+if dpkg-query -W -f='${Status}' farbwacht 2>/dev/null | grep -q "install ok installed"; then
+    echo "SKIP: a farbwacht package is installed already"
+    exit 77
+fi
+
+work=$(mktemp -d)
+chmod 755 "$work" # apt's sandbox user reads the package from here
+installed=
+cleanup() {
+    [ -n "$installed" ] && "${sudo[@]}" apt-get purge -y -qq farbwacht >/dev/null 2>&1 || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+(cd "$build" && cpack -G DEB -B "$work" >/dev/null)
+deb=$(ls "$work"/farbwacht_*.deb)
+chmod 644 "$deb"
+dpkg-deb -I "$deb" | grep -q "Depends:.*libqt6widgets6" || { echo "FAIL: no computed dependencies"; exit 1; }
+files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\.||' | grep -v '/$')
+
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+installed=yes
+[ -x /usr/bin/farbwacht ] || { echo "FAIL: /usr/bin/farbwacht missing"; exit 1; }
+
+# The installed program's first frame: the whole screen white.
+Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb /usr/bin/farbwacht >/dev/null 2>&1 &
+app=$!
+white=
+for _ in $(seq 100); do
+    import -window root "$work/shot.png"
+    colours=$(convert "$work/shot.png" -crop 640x420+0+60 +repage -unique-colors -depth 8 txt:- |
+        grep -oE '#[0-9A-F]{6}' | sort -u | tr -d '\n')
+    [ "$colours" = "#FFFFFF" ] && white=yes && break
+    sleep 0.05
+done
+[ -n "$white" ] || { echo "FAIL: the installed program showed $colours"; exit 1; }
+kill "$app"
+wait "$app" 2>/dev/null || true
+app=
+
+"${sudo[@]}" apt-get purge -y -qq farbwacht >/dev/null
+installed=
+for file in $files; do
+    [ ! -e "$file" ] || { echo "FAIL: $file left behind"; exit 1; }
+done
+echo "PASS: package installs, starts, and goes without a trace"
