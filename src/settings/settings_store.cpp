@@ -58,6 +58,11 @@ void SettingsStore::SaveSetting(const QString &application, const QString &secti
     // concurrent instance's keys survive and a crash leaves the old or the new file. When the
     // folder cannot be written the value stays in memory, and this session goes on using it.
     QSettings &file = fileFor(application);
-    file.setValue(section + u'/' + key, value);
+    const QString address = section + u'/' + key;
+    file.sync();
+    // A value the file holds already is on disk; writing it again would only wait for the disk.
+    if (file.contains(address) && file.value(address).toString() == value)
+        return;
+    file.setValue(address, value);
     file.sync();
 }

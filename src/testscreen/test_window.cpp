@@ -80,7 +80,8 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
-    setWindowIcon(QIcon(u":/resources/farbwacht.xpm"_s));
+    const QPixmap icon(u":/resources/farbwacht.xpm"_s);
+    setWindowIcon(icon);
 
     ImageTestBild->setObjectName(u"ImageTestBild"_s);
     ImageTestBild->setGeometry(0, 0, width(), height());
@@ -88,7 +89,7 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
 
     // The icon takes its own mouse input, so a click on it opens no menu.
     Bild->setObjectName(u"Bild"_s);
-    Bild->setPixmap(QPixmap(u":/resources/farbwacht.xpm"_s));
+    Bild->setPixmap(icon);
     Bild->setGeometry(16, 12, 32, 32);
     Bild->setAttribute(Qt::WA_NoMousePropagation);
 
@@ -250,12 +251,13 @@ void Farbwacht::ColorIndex_Click(qint16 index)
     for (QAction *element : ColorIndex)
         element->setChecked(false);
     ImageTestBild->hide();
-    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index));
     Höhe->hide();
     Testbild->setChecked(false);
     ColorIndex[std::size_t(index)]->setChecked(true);
     showIcon();
     Mausposition->setBackColor(m_backColor);
+    showNow();
+    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index));
 }
 
 bool Farbwacht::takeColourFromChooser()
@@ -336,6 +338,7 @@ void Farbwacht::Testbild_Click()
     ImageTestBild->show();
     setBackColor(Qt::black);
     showIcon();
+    showNow();
     m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"7"_s);
 }
 
@@ -390,6 +393,12 @@ void Farbwacht::showIcon()
 {
     Bild->show();
     Timer->start(); // restarts the full second when it is already running
+}
+
+void Farbwacht::showNow()
+{
+    // The settings write waits for the disk; the screen need not wait for it.
+    repaint();
 }
 
 void Farbwacht::setBackColor(const QColor &colour)

@@ -96,6 +96,7 @@ private:
     void setBackColor(const QColor &colour);
     bool takeColourFromChooser();
     void showIcon();
+    void showNow();
 
     SettingsStore &m_store;
     QColor m_backColor = Qt::white;

@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""Benchmarks of Farbwacht against the floor, measured on the screen of a real X server.
+
+Every figure is measured for the floor (bench/floor.cpp) and for farbwacht in the same run,
+interleaved, after a discarded warm-up, and given as median [min-max] and as the ratio to the
+floor. What counts is what the X server shows: bench/screen_sampler.c reads 25 root-window
+pixels per round trip, every millisecond. Each run of a program gets a fresh settings folder.
+
+    python3 bench/run_bench.py --build build/bench [--rounds 20] [--quick]
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RED, BLUE, WHITE = "FF0000", "0000FF", "FFFFFF"
+KEY_RETURN = "0xff0d"
+
+
+class Xvfb:
+    """An X server of our own, ended with the benchmark."""
+
+    def __init__(self, size):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        self.width, self.height = (int(v) for v in size.split("x"))
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Bench:
+    def __init__(self, args):
+        self.build = os.path.abspath(args.build)
+        self.farbwacht = os.path.join(self.build, "farbwacht")
+        self.floor = os.path.join(self.build, "bench", "floor")
+        self.sampler = os.path.join(self.build, "bench", "screen_sampler")
+        self.rounds = args.rounds
+        self.quick = args.quick
+        self.only = args.only
+        self.rows = []
+        self.failures = []
+        self.temp = tempfile.mkdtemp(prefix="farbwacht-bench-")
+        self.x = None
+
+    # --- plumbing -------------------------------------------------------------------------
+    def env(self, config=None):
+        env = dict(os.environ, DISPLAY=self.x.display, QT_QPA_PLATFORM="xcb")
+        if config:
+            env["XDG_CONFIG_HOME"] = config
+        return env
+
+    def config(self, farbwacht=None, duded=None):
+        """A fresh settings folder holding the given [Status]/[Setup] keys."""
+        folder = tempfile.mkdtemp(dir=self.temp)
+        os.makedirs(os.path.join(folder, "farbwacht"))
+        for name, section, keys in (("Farbwacht", "Status", farbwacht), ("Duded", "Setup", duded)):
+            if keys:
+                with open(os.path.join(folder, "farbwacht", name + ".ini"), "w") as f:
+                    f.write(f"[{section}]\n" + "".join(f"{k}={v}\n" for k, v in keys.items()))
+        return folder
+
+    def grid(self):
+        # Away from the icon and the labels in the top-left corner and along the top.
+        return [str(v) for v in (80, 80, self.x.width - 80, self.x.height - 80)]
+
+    def sample(self, *args, env=None):
+        out = subprocess.run([self.sampler, *args], env=env or self.env(), capture_output=True,
+                             text=True, timeout=120)
+        if out.returncode != 0:
+            raise RuntimeError(f"screen_sampler {' '.join(args)}: {out.stderr.strip()}")
+        return out.stdout
+
+    def start(self, command, expect, config=None, timeout=20000):
+        """Starts a program; returns (ms to the expected screen, VmHWM kB, pid)."""
+        out = self.sample("exec", *self.grid(), expect, str(timeout), "--", *command,
+                          env=self.env(config))
+        values = dict(line.split() for line in out.splitlines())
+        return float(values["first_frame_ms"]), int(values["vmhwm_kb"]), int(values["pid"])
+
+    def key(self, expect, keysym=KEY_RETURN):
+        out = self.sample("key", *self.grid(), expect, "5000", keysym)
+        return float(out.split()[1])
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env(), check=True)
+
+    def stop(self, pid):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        for _ in range(200):
+            try:
+                if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                    return
+            except ChildProcessError:
+                # not our child: the sampler started it; wait until it is gone
+                if not os.path.exists(f"/proc/{pid}"):
+                    return
+            time.sleep(0.01)
+        os.kill(pid, signal.SIGKILL)
+
+    def open_menu_and_walk(self, *keys):
+        """Opens farbwacht's context menu and walks to an entry, leaving Return to the sampler."""
+        self.xdotool("mousemove", str(self.x.width - 400), str(self.x.height // 2), "click", "1")
+        time.sleep(0.25)
+        self.xdotool("key", *keys)
+        time.sleep(0.05)
+
+    # --- reporting ------------------------------------------------------------------------
+    @staticmethod
+    def summary(values):
+        if not values:
+            return "-"
+        return f"{statistics.median(values):.1f} [{min(values):.1f}-{max(values):.1f}]"
+
+    def row(self, figure, floor, ours, goal, met):
+        ratio = (statistics.median(ours) / statistics.median(floor)
+                 if floor and ours and statistics.median(floor) else None)
+        self.rows.append((figure, self.summary(floor), self.summary(ours),
+                          f"{ratio:.2f}" if ratio is not None else "-", goal,
+                          "yes" if met else "NO"))
+        if not met:
+            self.failures.append(figure)
+
+    def print_table(self):
+        header = ("figure", "floor", "farbwacht", "ratio", "goal", "met")
+        widths = [max(len(str(r[i])) for r in self.rows + [header]) for i in range(6)]
+        line = lambda r: "| " + " | ".join(str(v).ljust(w) for v, w in zip(r, widths)) + " |"
+        print(line(header))
+        print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+        for r in self.rows:
+            print(line(r))
+
+    # --- figures --------------------------------------------------------------------------
+    def startup(self):
+        floor_ms, text_ms, ours_ms, pic_ms = [], [], [], []
+        floor_kb, text_kb, ours_kb, pic_kb = [], [], [], []
+        picture = self.picture_signature(self.x)
+        for n in range(self.rounds + 1):
+            runs = (([self.floor, "--start", RED], RED, None, floor_ms, floor_kb),
+                    ([self.floor, "--start", RED, "--text", "1"], RED, None, text_ms, text_kb),
+                    ([self.farbwacht], RED, {"Index": "3"}, ours_ms, ours_kb),
+                    ([self.farbwacht], picture, {"Index": "7"}, pic_ms, pic_kb))
+            for command, expect, stored, times, peaks in runs:
+                ms, kb, pid = self.start(command, expect, self.config(stored))
+                self.stop(pid)
+                if n:  # round 0 is the warm-up
+                    times.append(ms)
+                    peaks.append(kb / 1024)
+        med = statistics.median
+        self.row("start-up, plain colour (ms)", floor_ms, ours_ms, "ratio <= 1.10",
+                 med(ours_ms) <= 1.10 * med(floor_ms))
+        self.row("  against the floor with one text line", text_ms, ours_ms, "(reference)", True)
+        self.row("start-up, test picture (ms)", floor_ms, pic_ms, "ratio <= 1.25",
+                 med(pic_ms) <= 1.25 * med(floor_ms))
+        self.row("peak memory at first frame (MiB)", floor_kb, ours_kb, "ratio <= 1.10",
+                 med(ours_kb) <= 1.10 * med(floor_kb))
+        self.row("  against the floor with one text line", text_kb, ours_kb, "(reference)", True)
+        screen_mib = self.x.width * self.x.height * 4 / 2**20
+        self.row("peak memory, test picture (MiB)", floor_kb, pic_kb,
+                 f"<= floor + {screen_mib:.1f}", med(pic_kb) <= med(floor_kb) + screen_mib)
+
+    def picture_signature(self, x):
+        """The grid's colours once the stretched test picture is on the screen."""
+        _, _, pid = self.start([self.farbwacht], RED, self.config({"Index": "3"}))
+        self.open_menu_and_walk("Up", "Up", "Up", "Up", "Return")
+        signature = self.sample("capture", *self.grid()).strip()
+        self.stop(pid)
+        return signature
+
+    def menu_latency(self):
+        floor_ms, ours_ms = [], []
+        _, _, floor_pid = self.start([self.floor, "--start", RED], RED)
+        floor_colour = RED
+        for n in range(self.rounds + 1):
+            floor_colour = BLUE if floor_colour == RED else RED
+            ms = self.key(floor_colour)
+            if n:
+                floor_ms.append(ms)
+        self.stop(floor_pid)
+        _, _, pid = self.start([self.farbwacht], WHITE, self.config())
+        for n in range(self.rounds + 1):
+            self.open_menu_and_walk("Down", "Down", "Down", "Down")  # "Grundfarbe Blau"
+            ms = self.key(BLUE)
+            if n:
+                ours_ms.append(ms)
+            self.open_menu_and_walk("Down")  # back to "Farbe Weis", not timed
+            self.key(WHITE)
+        self.stop(pid)
+        med = statistics.median
+        self.row("menu choice to screen (ms)", floor_ms, ours_ms, "<= 16.7 and ratio <= 1.3",
+                 med(ours_ms) <= 16.7 and med(ours_ms) <= 1.3 * med(floor_ms))
+
+    def picture_switch_4k(self):
+        big = Xvfb("3840x2160")
+        small, self.x = self.x, big
+        try:
+            picture = self.picture_signature(big)
+            floor_ms, ours_ms = [], []
+            _, _, floor_pid = self.start([self.floor, "--start", RED], RED)
+            colour = RED
+            for n in range(self.rounds + 1):
+                colour = BLUE if colour == RED else RED
+                ms = self.key(colour)
+                if n:
+                    floor_ms.append(ms)
+            self.stop(floor_pid)
+            _, _, pid = self.start([self.farbwacht], WHITE, self.config())
+            for n in range(self.rounds + 1):
+                self.open_menu_and_walk("Up", "Up", "Up", "Up")  # "Testbild"
+                ms = self.key(picture)
+                if n:
+                    ours_ms.append(ms)
+                self.open_menu_and_walk("Down")
+                self.key(WHITE)
+            self.stop(pid)
+            self.row("test picture switch at 3840x2160 (ms)", floor_ms, ours_ms, "<= 50",
+                     statistics.median(ours_ms) <= 50)
+        finally:
+            self.x = small
+            big.close()
+
+    @staticmethod
+    def proc_counters(pid):
+        switches = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = int(fields[11]) + int(fields[12])  # utime + stime
+        return switches, ticks * 1000 / os.sysconf("SC_CLK_TCK")
+
+    def idle(self):
+        seconds = 2 if self.quick else 10
+        results = {}
+        for name, command, config in (("floor", [self.floor, "--start", RED], None),
+                                      ("farbwacht", [self.farbwacht], self.config({"Index": "3"}))):
+            _, _, pid = self.start(command, RED, config)
+            time.sleep(3)  # the icon has gone
+            strace = subprocess.Popen(["strace", "-c", "-f", "-p", str(pid)],
+                                      stderr=subprocess.PIPE, text=True)
+            time.sleep(0.2)
+            switches0, cpu0 = self.proc_counters(pid)
+            time.sleep(seconds)
+            switches1, cpu1 = self.proc_counters(pid)
+            strace.send_signal(signal.SIGINT)
+            report = strace.communicate()[1]
+            calls = 0
+            for line in report.splitlines():
+                if line.strip().endswith("total"):
+                    calls = int(line.split()[2]) if len(line.split()) > 3 else int(line.split()[1])
+            results[name] = ((switches1 - switches0) / seconds, (cpu1 - cpu0) / seconds,
+                             calls / seconds)
+            self.stop(pid)
+        for i, label in enumerate(("idle wakeups (1/s)", "idle CPU (ms/s)", "idle syscalls (1/s)")):
+            self.row(label, [results["floor"][i]], [results["farbwacht"][i]], "0, like the floor",
+                     results["farbwacht"][i] == 0)
+
+    def pace(self):
+        duration = "1" if self.quick else "10"
+        for pause in (10, 500):
+            floor_stats = self.pace_of_floor(pause, float(duration))
+            ours = self.pace_of_farbwacht(pause, duration)
+            count_ratio, mean, p99, worst, writes_ok = ours
+            if pause == 10:
+                met = (count_ratio >= 0.98 and abs(mean - pause) <= 0.02 * pause
+                       and p99 <= pause + 3 and writes_ok)
+                goal = ">= 98 % seen, mean +-2 %, p99 <= +3 ms"
+            else:
+                met = abs(mean - pause) <= 0.005 * pause and worst <= pause + 5 and writes_ok
+                goal = "mean +-0.5 %, worst <= +5 ms"
+            self.row(f"pace {pause} ms: changes seen (%)", [floor_stats[0] * 100],
+                     [count_ratio * 100], goal, met)
+            self.row(f"pace {pause} ms: mean interval (ms)", [floor_stats[1]], [mean], "", met)
+            self.row(f"pace {pause} ms: p99 interval (ms)", [floor_stats[2]], [p99], "", met)
+            self.row(f"pace {pause} ms: worst interval (ms)", [floor_stats[3]], [worst],
+                     "Index written on every tick" if writes_ok else "Index NOT written every tick",
+                     met)
+
+    @staticmethod
+    def intervals(stamps, pause):
+        gaps = [b - a for a, b in zip(stamps, stamps[1:])]
+        if not gaps:
+            return 0.0, 0.0, 0.0, 0.0
+        span = stamps[-1] - stamps[0]
+        expected = span / pause + 1
+        ordered = sorted(gaps)
+        p99 = ordered[min(len(ordered) - 1, int(0.99 * len(ordered)))]
+        return len(stamps) / expected, statistics.mean(gaps), p99, max(gaps)
+
+    def changes(self, duration_ms, watch=None):
+        args = ["changes", *self.grid(), str(duration_ms)]
+        if watch:
+            args += watch
+        out = self.sample(*args)
+        lines = dict(line.split(":", 1) for line in out.splitlines())
+        stamps = [float(v) for v in lines["changes"].split()]
+        return stamps, int(lines["writes"])
+
+    def pace_of_floor(self, pause, seconds):
+        process = subprocess.Popen([self.floor, "--start", WHITE, "--every", str(pause)],
+                                   env=self.env())
+        time.sleep(1)
+        stamps, _ = self.changes(int(seconds * 1000))
+        process.terminate()
+        process.wait()
+        return self.intervals(stamps, pause)
+
+    def pace_of_farbwacht(self, pause, duration):
+        config = self.config(duded={"MSTime": str(pause), "Combo_Brek": duration})
+        _, _, pid = self.start([self.farbwacht], WHITE, config)
+        self.open_menu_and_walk(*["Down"] * 7, "Return")  # "Auto wechsel"
+        time.sleep(0.5)
+        sampler = subprocess.Popen(
+            [self.sampler, "changes", *self.grid(), str(int(float(duration) * 1000) + 1500),
+             os.path.join(config, "farbwacht"), "Farbwacht.ini"],
+            env=self.env(), stdout=subprocess.PIPE, text=True)
+        time.sleep(0.1)
+        self.xdotool("key", "Tab", "space")  # Start, the next control after the pause list
+        out = sampler.communicate()[0]
+        self.stop(pid)
+        lines = dict(line.split(":", 1) for line in out.splitlines())
+        stamps = [float(v) for v in lines["changes"].split()]
+        writes = int(lines["writes"])
+        # Every tick stores "Index"; the first tick paints the white that is already there.
+        ticks = len(stamps) + 1
+        count_ratio, mean, p99, worst = self.intervals(stamps, pause)
+        return count_ratio, mean, p99, worst, writes >= ticks
+
+    def run(self):
+        self.x = Xvfb("1920x1080")
+        figures = {"startup": self.startup, "menu": self.menu_latency,
+                   "picture4k": self.picture_switch_4k, "idle": self.idle, "pace": self.pace}
+        try:
+            for name, measure in figures.items():
+                if not self.only or name in self.only:
+                    measure()
+        finally:
+            self.x.close()
+            shutil.rmtree(self.temp, ignore_errors=True)
+        self.print_table()
+        return 0 if not self.failures else 3
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="a Release build folder")
+    parser.add_argument("--rounds", type=int, default=20)
+    parser.add_argument("--quick", action="store_true",
+                        help="one round each and short runs, to check that the bench works")
+    parser.add_argument("--only", nargs="*",
+                        help="measure only these: startup menu picture4k idle pace")
+    args = parser.parse_args()
+    if args.quick:
+        args.rounds = 1
+    bench = Bench(args)
+    code = bench.run()
+    if args.quick:
+        return 0  # a smoke run checks that every figure can be measured, not the goals
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
