@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Kills a running automatic change at 10 ms with SIGKILL at random moments, against a real
+# settings folder, and checks after every kill that both INI files parse, that "Index" holds
+# one of "0" to "7", and that every other key written before still holds its value.
+#   kill_mid_write.sh CHANGE_RUNNER [KILLS]
+set -euo pipefail
+runner=$1
+kills=${2:-200}
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/farbwacht-kill.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+folder="$work/farbwacht"
+mkdir -p "$folder"
+printf '[Color]\nColor=123\n\n[Status]\nBildpunktanzeige=False\nIndex=0\n' >"$folder/Farbwacht.ini"
+printf '[Setup]\nCombo_Brek=3600\nGo=False\nMSTime=10\n' >"$folder/Duded.ini"
+
+fail() {
+    echo "FAIL after kill $1: $2" >&2
+    for f in "$folder"/*; do echo "--- $f" >&2; cat "$f" >&2 || true; done
+    exit 1
+}
+
+# Every line of a file is a section header or a key=value line; prints "section/key=value".
+parse() {
+    awk -v file="$1" '
+        /^\[[^]]*\]$/ { section = substr($0, 2, length($0) - 2); next }
+        /^$/ { next }
+        /^[^=]+=/ { print section "/" $0; next }
+        { print "BAD LINE in " file ": " $0; exit 1 }' "$1"
+}
+
+expect_key() { # kill, parsed, section/key=value
+    grep -qxF "$3" <<<"$2" || fail "$1" "lost $3"
+}
+
+last_index=0
+changed=0
+for ((n = 1; n <= kills; n++)); do
+    QT_QPA_PLATFORM=offscreen "$runner" "$folder" >/dev/null 2>&1 &
+    pid=$!
+    sleep "0.$(printf '%03d' $((RANDOM % 250 + 20)))"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+
+    for name in Farbwacht Duded; do
+        [ -f "$folder/$name.ini" ] || fail "$n" "$name.ini is gone"
+    done
+    farbwacht=$(parse "$folder/Farbwacht.ini") || fail "$n" "$farbwacht"
+    duded=$(parse "$folder/Duded.ini") || fail "$n" "$duded"
+    index=$(grep -E '^Status/Index=' <<<"$farbwacht" | cut -d= -f2)
+    [[ "$index" =~ ^[0-7]$ ]] || fail "$n" "Index is '$index'"
+    [ "$index" != "$last_index" ] && changed=$((changed + 1))
+    last_index=$index
+    expect_key "$n" "$farbwacht" "Color/Color=123"
+    expect_key "$n" "$farbwacht" "Status/Bildpunktanzeige=False"
+    expect_key "$n" "$duded" "Setup/MSTime=10"
+    expect_key "$n" "$duded" "Setup/Combo_Brek=3600"
+    expect_key "$n" "$duded" "Setup/Go=True"
+done
+# The change really ran between the kills, after stale lock files too.
+((changed > kills / 4)) || fail "$kills" "Index changed only $changed times"
+echo "PASS: $kills kills, every file whole; Index changed between $changed of them"
