@@ -174,22 +174,25 @@ void TestSettingsStore::saveKeepsKeysWrittenMeanwhileByAnotherInstance()
 
 void TestSettingsStore::twoProcessesWritingAtOnceLoseNothing()
 {
+    // Two instances write new keys, and one shared key, as fast as they can for 3 seconds.
     QTemporaryDir dir;
-    constexpr int kKeys = 150;
     QProcess first, second;
     for (auto [process, prefix] : {std::pair{&first, "A"}, std::pair{&second, "B"}}) {
         process->start(QStringLiteral(SETTINGS_WRITER),
-                       {dir.path(), QString::fromLatin1(prefix), QString::number(kKeys)});
+                       {dir.path(), QString::fromLatin1(prefix), u"3000"_s});
     }
-    for (QProcess *process : {&first, &second}) {
+    QHash<QString, int> written;
+    for (auto [process, prefix] : {std::pair{&first, "A"}, std::pair{&second, "B"}}) {
         QVERIFY(process->waitForFinished(60000));
         QCOMPARE(process->exitCode(), 0);
+        written[QString::fromLatin1(prefix)] = process->readAllStandardOutput().trimmed().toInt();
     }
 
     SettingsStore store(dir.path());
-    for (const char *prefix : {"A", "B"}) {
-        for (int n = 0; n < kKeys; ++n) {
-            const QString key = QString::fromLatin1(prefix) + QString::number(n);
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        QVERIFY(it.value() > 10);
+        for (int n = 0; n < it.value(); ++n) {
+            const QString key = it.key() + QString::number(n);
             QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Race"_s, key, u"lost"_s),
                      QString::number(n));
         }

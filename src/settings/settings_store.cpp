@@ -2,10 +2,46 @@
 
 #include "settings/ini_text_format.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Serialises the writers of one settings folder across processes. QSettings guards its own
+// write with a QLockFile, whose waiter sleeps 100 ms, then 200, 400 ... up to 5 s between
+// tries, so a second instance could wait seconds while the first keeps writing. A kernel
+// lock lets the waiter in as soon as the holder lets go, and is released when a holder dies.
+// Without a folder to put it in, writes go on unguarded and QSettings' own lock remains.
+class WriterLock
+{
+public:
+    explicit WriterLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder + "/.writer-lock"_L1).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~WriterLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
 
 QString SettingsStore::defaultFolder()
 {
@@ -59,6 +95,7 @@ void SettingsStore::SaveSetting(const QString &application, const QString &secti
     // folder cannot be written the value stays in memory, and this session goes on using it.
     QSettings &file = fileFor(application);
     const QString address = section + u'/' + key;
+    const WriterLock onlyWriter(m_folder);
     file.sync();
     // A value the file holds already is on disk; writing it again would only wait for the disk.
     if (file.contains(address) && file.value(address).toString() == value)

@@ -1,8 +1,12 @@
-// Writes `count` keys "<prefix><n>" and, between them, the shared key "Same" = <prefix>,
-// into the store in <folder>, as fast as it can. Two of these race in the store tests.
+// Writes keys "<prefix><n>" = n and, between them, the shared key "Same" = <prefix>, into
+// the store in <folder>, as fast as it can for <milliseconds>; prints how many it wrote.
+// Two of these race in the store tests.
 #include "settings/settings_store.h"
 
+#include <QElapsedTimer>
 #include <QString>
+
+#include <cstdio>
 
 #include <cstdlib>
 
@@ -14,11 +18,14 @@ int main(int argc, char *argv[])
         return 2;
     SettingsStore store(QString::fromLocal8Bit(argv[1]));
     const QString prefix = QString::fromLocal8Bit(argv[2]);
-    const int count = std::atoi(argv[3]);
-    for (int n = 0; n < count; ++n) {
+    QElapsedTimer running;
+    running.start();
+    int n = 0;
+    for (; !running.hasExpired(std::atoi(argv[3])); ++n) {
         store.SaveSetting(u"Farbwacht"_s, u"Race"_s, prefix + QString::number(n),
                           QString::number(n));
         store.SaveSetting(u"Farbwacht"_s, u"Race"_s, u"Same"_s, prefix);
     }
+    std::printf("%d\n", n);
     return 0;
 }

@@ -35,9 +35,18 @@ expect_key() { # kill, parsed, section/key=value
 last_index=0
 changed=0
 for ((n = 1; n <= kills; n++)); do
+    before=$(stat -c %y "$folder/Farbwacht.ini")
     QT_QPA_PLATFORM=offscreen "$runner" "$folder" >/dev/null 2>&1 &
     pid=$!
-    sleep "0.$(printf '%03d' $((RANDOM % 250 + 20)))"
+    # One kill in five lands anywhere in the start; the others while the change writes,
+    # however long the start takes in this build.
+    if ((n % 5)); then
+        for _ in $(seq 2000); do
+            [ "$(stat -c %y "$folder/Farbwacht.ini" 2>/dev/null)" != "$before" ] && break
+            sleep 0.005
+        done
+    fi
+    sleep "0.$(printf '%03d' $((RANDOM % 100)))"
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
 
@@ -54,8 +63,9 @@ for ((n = 1; n <= kills; n++)); do
     expect_key "$n" "$farbwacht" "Status/Bildpunktanzeige=False"
     expect_key "$n" "$duded" "Setup/MSTime=10"
     expect_key "$n" "$duded" "Setup/Combo_Brek=3600"
-    expect_key "$n" "$duded" "Setup/Go=True"
+    # "Go" is the one key the program itself rewrites at each start of a change.
+    grep -qxE "Setup/Go=(True|False)" <<<"$duded" || fail "$n" "Go is lost"
 done
 # The change really ran between the kills, after stale lock files too.
-((changed > kills / 4)) || fail "$kills" "Index changed only $changed times"
+((changed > kills / 2)) || fail "$kills" "Index changed only $changed times"
 echo "PASS: $kills kills, every file whole; Index changed between $changed of them"
