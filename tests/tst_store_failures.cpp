@@ -1,0 +1,185 @@
+// A whole session with every menu entry, every dialog and a timed change, against settings
+// folders that cannot be written: the program starts, uses what it can read, keeps what is
+// chosen for the session, and shows no error. Run in the sanitizer build, the same session
+// is the leak check.
+#include "autochange/auto_change_dialog.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// Closes the next modal window with the button named, once it is open.
+void pressInNextModal(const QString &button)
+{
+    QTimer::singleShot(0, qApp, [button] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *push = modal ? modal->findChild<QPushButton *>(button) : nullptr)
+            push->click();
+        else if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->accept();
+    });
+    QTimer::singleShot(5000, qApp, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
+
+constexpr auto kStored = "[Status]\nIndex=4\nBildpunktanzeige=False\n";
+
+} // namespace
+
+class TestStoreFailures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void sessionRunsOnAnUnwritableStore_data();
+    void sessionRunsOnAnUnwritableStore();
+
+private:
+    QString m_mounted;
+};
+
+void TestStoreFailures::cleanup()
+{
+    if (!m_mounted.isEmpty())
+        run(u"umount"_s, {u"-l"_s, m_mounted});
+    m_mounted.clear();
+}
+
+void TestStoreFailures::sessionRunsOnAnUnwritableStore_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("readable"); // the stored blue and display-off can be read
+    QTest::newRow("writable, for the leak check") << u"plain"_s << true;
+    QTest::newRow("a file where the folder should be") << u"file-for-folder"_s << false;
+    QTest::newRow("a folder where the file should be") << u"folder-for-file"_s << false;
+    QTest::newRow("read-only folder") << u"read-only"_s << true;
+    QTest::newRow("full file system") << u"full"_s << true;
+}
+
+void TestStoreFailures::sessionRunsOnAnUnwritableStore()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, readable);
+    QTemporaryDir dir;
+    QString folder = dir.filePath(u"farbwacht"_s);
+    QDir().mkpath(folder);
+
+    if (setup == "file-for-folder"_L1) {
+        QDir(folder).removeRecursively();
+        writeFile(folder, "a file");
+    } else if (setup == "folder-for-file"_L1) {
+        QDir(folder).mkpath(u"Farbwacht.ini"_s);
+        QDir(folder).mkpath(u"Duded.ini"_s);
+    } else if (setup == "read-only"_L1 || setup == "full"_L1) {
+        // A small file system of our own: root can mount one; as root, file modes would
+        // not stop a write.
+        if (::geteuid() != 0 || !run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s,
+                                                   u"tmpfs"_s, folder}))
+            QSKIP("needs root to mount a file system");
+        m_mounted = folder;
+        writeFile(folder + "/Farbwacht.ini"_L1, kStored);
+        if (setup == "read-only"_L1) {
+            QVERIFY(run(u"mount"_s, {u"-o"_s, u"remount,ro"_s, folder}));
+        } else {
+            run(u"dd"_s, {u"if=/dev/zero"_s, u"of="_s + folder + u"/filler"_s, u"bs=4k"_s});
+            QVERIFY(!run(u"dd"_s, {u"if=/dev/zero"_s, u"of="_s + folder + u"/more"_s,
+                                   u"bs=4k"_s, u"count=1"_s}));
+        }
+    } else {
+        writeFile(folder + "/Farbwacht.ini"_L1, kStored);
+    }
+
+    SettingsStore store(folder);
+    TestWindow window(store);
+    window.setGeometry(0, 0, 800, 600);
+    window.Form_Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What can be read is used.
+    QCOMPARE(window.BackColor(), readable ? QColor(Qt::blue) : QColor(Qt::white));
+    QCOMPARE(window.Bildpunktanzeige->isChecked(), !readable);
+
+    // Every entry works for the session, and what is chosen is kept in it.
+    const QList<std::pair<int, QColor>> colours{{0, Qt::white}, {1, Qt::black}, {3, Qt::red},
+                                                {4, Qt::blue},  {5, Qt::green}};
+    for (const auto &[index, colour] : colours) {
+        window.ColorIndex[std::size_t(index)]->trigger();
+        QCOMPARE(window.BackColor(), colour);
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, {}),
+                 QString::number(index));
+    }
+    window.chooserAnswer = QColor(Qt::yellow);
+    window.ColorIndex[6]->trigger();
+    QCOMPARE(window.BackColor(), QColor(Qt::yellow));
+    window.ColorIndex[6]->trigger(); // opens on the colour kept for the session
+    QCOMPARE(window.chooserOpenedWith.last(), QColor(Qt::yellow));
+
+    window.Testbild->trigger();
+    QVERIFY(window.ImageTestBild->isVisible());
+    window.Bildpunktanzeige->trigger();
+    window.Bildpunktanzeige->trigger();
+    QCOMPARE(window.Bildpunktanzeige->isChecked(), !readable);
+
+    window.dialogAnswer = nullptr; // the real dialog, left with Start
+    pressInNextModal(u"cmd_Start"_s);
+    window.AUTO_Wechsel->trigger();
+    QVERIFY(window.Timer_Auto->isActive());
+    window.clock = 500;
+    window.Timer_Auto_Timer();
+    QCOMPARE(window.BackColor(), QColor(Qt::white));
+    window.AUTO_Wechsel->trigger();
+    QVERIFY(!window.Timer_Auto->isActive());
+
+    pressInNextModal(u"cmd_Ende"_s);
+    window.AUTO_Wechsel->trigger();
+    QVERIFY(!window.Timer_Auto->isActive());
+
+    pressInNextModal(QString());
+    window.CopyrightInfo->trigger();
+
+    // No error was shown at any point: nothing but the window is left on the screen.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(top == &window || !top->isVisible(), top->metaObject()->className());
+
+    window.Ende->trigger();
+    QVERIFY(!window.isVisible());
+
+    // The mounted stores really took no write: the file is as it was.
+    if (!m_mounted.isEmpty()) {
+        QFile stored(folder + "/Farbwacht.ini"_L1);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), QByteArray(kStored));
+    }
+}
+
+QTEST_MAIN(TestStoreFailures)
+#include "tst_store_failures.moc"
