@@ -13,6 +13,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The dialog icon's artwork is XPM, which is C: built in, it needs no image decoder plugin.
+#include "hourglass.xpm"
+
 constexpr QSize kClientSize{312, 172};
 
 QFont dialogFont(bool bold = false)
@@ -70,7 +73,7 @@ Form_AutoZeit::Form_AutoZeit(SettingsStore &store, QWidget *parent)
     , m_store(store)
 {
     setWindowTitle(u"Automatisches Umschalten"_s);
-    setWindowIcon(QIcon(u":/resources/hourglass.xpm"_s));
+    setWindowIcon(QPixmap(hourglass));
     setFixedSize(kClientSize);
     setFont(dialogFont());
 

@@ -30,6 +30,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The program icon's artwork is XPM, which is C: built in, it needs no image decoder plugin.
+#include "farbwacht.xpm"
+
 constexpr int kIconMilliseconds = 1000;
 constexpr int kHoeheWidth = 320;
 constexpr int kLabelHeight = 20;
@@ -80,7 +83,7 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
-    const QPixmap icon(u":/resources/farbwacht.xpm"_s);
+    const QPixmap icon(farbwacht);
     setWindowIcon(icon);
 
     ImageTestBild->setObjectName(u"ImageTestBild"_s);

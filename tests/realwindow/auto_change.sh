@@ -9,8 +9,7 @@ start_app
 wait_for_region FFFFFF 0 50 800 550
 
 # "Auto wechsel" is the seventh entry from the top.
-xdotool mousemove 300 200 click 1
-wait_for_change FFFFFF 300 200 60 60
+open_menu 300 200
 xdotool key Down Down Down Down Down Down Down Return
 
 # The dialog opens with the keyboard focus on the pause list; Start comes next in the

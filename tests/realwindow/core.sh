@@ -19,8 +19,7 @@ grep "_NET_WM_STATE_FULLSCREEN" <<<"$states" | grep -q "_NET_WM_STATE_SKIP_TASKB
     fail "no full-screen window that skips the task bar: $states"
 
 # A click opens the menu at the pointer; the third entry below the top is "Grundfarbe Rot".
-xdotool mousemove 500 400 click 1
-wait_for_change FFFFFF 500 400 60 60
+open_menu 500 400
 xdotool key Down Down Down Return
 wait_for_region FF0000 0 50 1024 718
 wait_for_region FF0000 400 0 624 50
@@ -28,8 +27,7 @@ ini_has "Index=3"
 [ "$(pixel 30 25)" != FF0000 ] || fail "the icon does not come back after a change"
 
 # A click outside the open menu closes it without opening a new one or choosing anything.
-xdotool mousemove 500 400 click 3
-wait_for_change FF0000 500 400 60 60
+open_menu 500 400 3
 xdotool mousemove 100 600 click 1
 wait_for_region FF0000 60 50 964 718
 sleep 0.5
@@ -37,8 +35,7 @@ wait_for_region FF0000 60 50 964 718
 ini_has "Index=3"
 
 # "Ende" is the second entry from the bottom.
-xdotool mousemove 500 300 click 1
-wait_for_change FF0000 500 300 60 60
+open_menu 500 300
 xdotool key Up Up Return
 wait_for_exit
 

@@ -10,8 +10,7 @@ xvfb_pid=${PIDS[0]}
 start_app
 wait_for_region FFFFFF 0 50 640 430
 
-xdotool mousemove 200 150 click 1
-wait_for_change FFFFFF 200 150 40 40
+open_menu 200 150
 xdotool key Down Down Down Down Down Down Down Return
 for _ in $(seq 100); do
     xdotool search --name "Automatisches Umschalten" >/dev/null 2>&1 && break

@@ -111,3 +111,14 @@ text_right_edge() {
     x=${x%%+*}
     echo $((x + w - 1))
 }
+
+# open_menu X Y [BUTTON]: clicks there and waits until the context menu is on the screen and has
+# taken the keyboard.
+open_menu() {
+    shot
+    local before
+    before=$(region_colours "$1" "$2" 40 40)
+    xdotool mousemove "$1" "$2" click "${3:-1}"
+    wait_for_change "$before" "$1" "$2" 40 40
+    sleep 0.2 # the menu grabs the keyboard just after it is mapped
+}

@@ -22,8 +22,7 @@ done
 [ "$wide" -gt "$narrow" ] || fail "the position label did not follow the pointer ($narrow, $wide)"
 
 # "Testbild" is the fourth entry from the bottom.
-xdotool mousemove 640 600 click 1
-wait_for_change FFFFFF 640 600 60 60
+open_menu 640 600
 xdotool key Up Up Up Up Return
 
 check_picture() {
@@ -44,8 +43,7 @@ check_picture() {
 check_picture
 ini_has "Index=7"
 
-xdotool mousemove 30 400 click 1
-wait_for_change 000000 30 400 40 40
+open_menu 30 400
 xdotool key Up Up Return
 wait_for_exit
 

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A traced session through every menu entry and dialog: the program writes nothing outside
+# its settings folder, reads nothing beyond that folder, its own binary, system libraries,
+# fonts, icons and Qt's and the X server's configuration, and opens no network socket other
+# than its display connection (and the desktop's accessibility bus, where one exists).
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb 800x600
+mkdir -p "$WORK/home" "$WORK/runtime"
+chmod 700 "$WORK/runtime"
+trace="$WORK/trace"
+env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" \
+    XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb \
+    strace -f -qq -e trace=%file,%network -o "$trace" "$APP" >/dev/null 2>&1 &
+APP_PID=$!
+PIDS+=("$APP_PID")
+wait_for_region FFFFFF 0 50 800 550
+
+menu() { # the keys that lead to an entry, from a freshly opened menu
+    open_menu 300 200
+    xdotool key "$@"
+}
+modal_open() { # a window with this title has opened
+    for _ in $(seq 100); do
+        xdotool search --name "$1" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "no window \"$1\""
+}
+
+menu Down Down Down Return                   # Grundfarbe Rot
+wait_for_region FF0000 0 50 800 550
+menu Down Down Down Down Down Down Return    # andere Farbe: the chooser, left with Escape
+modal_open "Farbauswahl|Select Colo"
+xdotool key Escape
+menu Up Up Up Up Return                      # Testbild
+wait_for_change FF0000 0 50 800 550
+menu Up Up Up Return                         # Bildpunktanzeige off
+xdotool mousemove 400 400
+menu Down Down Down Down Down Down Down Return   # Auto wechsel, left with Abbruch
+modal_open "Automatisches Umschalten"
+xdotool key Tab Tab space
+menu Up Return                               # Copyright, closed with Return
+modal_open "Copyright"
+xdotool key Return
+menu Up Up Return                            # Ende
+wait_for_exit
+
+python3 - "$trace" "$CONFIG/farbwacht" "$(readlink -f "$APP")" "$WORK/home" <<'PY'
+import re, sys
+trace, folder, binary, home = sys.argv[1:]
+readable = (folder, binary, "/lib/", "/usr/lib/", "/etc/ld.so.cache", "/usr/share/fonts",
+            "/usr/local/share/fonts",
+            "/usr/share/fontconfig/", "/etc/fonts/", "/var/cache/fontconfig/",
+            "/usr/share/icons/", "/usr/share/X11/", "/usr/share/qt6/", "/usr/share/locale/",
+            "/usr/lib/locale/", "/etc/localtime", "/etc/xdg/", "/proc/", "/sys/", "/dev/",
+            "/var/lib/dbus/machine-id", "/etc/machine-id", "/usr/share/mime/",
+            home + "/.Xauthority", home + "/.icons", home + "/.cache/fontconfig",
+            home + "/.fonts", home + "/.local/share/fonts", home + "/.local/share/icons",
+            home + "/.Xdefaults", home + "/.Xresources", "/usr/share/themes/")
+writable = (folder, "/dev/null")
+problems = []
+path_call = re.compile(r'^\d+\s+(\w+)\((?:AT_FDCWD, |\d+, )?"([^"]*)"(.*)\) = (-?\d+)')
+for line in open(trace):
+    if line.startswith(("---", "+++")) or "<unfinished" in line or "resumed>" in line:
+        continue
+    if re.search(r"socket\((?!AF_UNIX)", line) and " = -1" not in line:
+        problems.append("network socket: " + line.strip())
+    m = re.search(r'connect\(\d+, \{sa_family=AF_UNIX, sun_path=@?"([^"]*)"', line)
+    if m and not (m.group(1).startswith("/tmp/.X11-unix/") or m.group(1).endswith("/bus")
+                  or "dbus" in m.group(1) or "at-spi" in m.group(1)):
+        problems.append("connects to: " + m.group(1))
+    m = path_call.match(line)
+    if not m or int(m.group(4)) < 0:
+        continue  # only what succeeded was read or written
+    call, path, rest = m.group(1), m.group(2), m.group(3)
+    writes = (call in ("rename", "renameat", "renameat2", "unlink", "unlinkat", "mkdir",
+                       "mkdirat", "creat", "link", "symlink", "truncate")
+              or (call in ("open", "openat") and re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TMPFILE", rest)))
+    # Making the settings folder makes the folders above it where they are missing.
+    making_folder = call in ("mkdir", "mkdirat") and folder.startswith(path.rstrip("/") + "/")
+    if writes and not path.startswith(writable) and not making_folder:
+        problems.append(f"writes {path} ({call})")
+    elif call in ("open", "openat") and not path.startswith(readable):
+        problems.append(f"reads {path}")
+for p in sorted(set(problems)):
+    print("FAIL:", p)
+sys.exit(1 if problems else 0)
+PY
+echo "PASS: nothing opened beyond the program's job"
