@@ -12,6 +12,13 @@ EmbossedLabel::EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidg
     setBackColor(Qt::black);
 }
 
+QFont EmbossedLabel::classicFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"), 12);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 void EmbossedLabel::setTextFittingWidth(const QString &text)
 {
     setText(text);

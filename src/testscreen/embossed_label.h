@@ -12,6 +12,10 @@ class EmbossedLabel : public QLabel
 public:
     EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidget *parent);
 
+    // The classic dialog face at 12 pt; fontconfig picks the nearest sans-serif where it is
+    // missing.
+    static QFont classicFont();
+
     // Sets the text and makes the label as wide as it; the left edge and height stay.
     void setTextFittingWidth(const QString &text);
     void setBackColor(const QColor &colour);

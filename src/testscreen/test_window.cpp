@@ -8,7 +8,7 @@
 #include "testscreen/embossed_label.h"
 #include "testscreen/fitted_font.h"
 #include "testscreen/stretched_picture.h"
-#include "testscreen/taskbar_hint.h"
+#include "testscreen/native_window.h"
 #include "testscreen/test_picture.h"
 
 #include <QAction>
@@ -59,14 +59,6 @@ const std::array<MenuEntry, 10> kFurtherEntries{{
     {"CopyrightInfo", "Copyright", &Farbwacht::CopyrightInfo, false},
 }};
 
-QFont labelFont()
-{
-    // The classic dialog face; fontconfig picks the nearest sans-serif where it is missing.
-    QFont font(u"MS Sans Serif"_s, 12);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
 } // namespace
 
 Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
@@ -97,12 +89,12 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     Bild->setAttribute(Qt::WA_NoMousePropagation);
 
     Mausposition->setObjectName(u"Mausposition"_s);
-    Mausposition->setFont(labelFont());
+    Mausposition->setFont(EmbossedLabel::classicFont());
     Mausposition->setGeometry(98, 0, 0, kLabelHeight);
     Mausposition->setTextFittingWidth(Mausposition->text());
 
     Höhe->setObjectName(u"Höhe"_s);
-    Höhe->setFont(labelFont());
+    Höhe->setFont(EmbossedLabel::classicFont());
     Höhe->setWordWrap(true);
     Höhe->setGeometry(0, 0, kHoeheWidth, kLabelHeight);
     Höhe->hide();
@@ -126,7 +118,7 @@ void Farbwacht::showFullScreenAtPointer()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     setGeometry(screen->geometry());
-    keepOutOfTaskbar(this);
+    NativeWindow::keepOutOfTaskbar(this);
     showFullScreen();
 }
 
@@ -210,8 +202,12 @@ void Farbwacht::Form_Resize()
     const int w = width();
     const int h = height();
     ImageTestBild->resize(w, h);
-    const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s.arg(w).arg(h);
-    Höhe->setFont(fontFittingBox(labelFont(), resolution, Höhe->size()));
+    // The resolution in the screen's own pixels; the layout stays in scaled units.
+    const QSize device = (QSizeF(w, h) * devicePixelRatioF()).toSize();
+    const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
+                                   .arg(device.width())
+                                   .arg(device.height());
+    Höhe->setFont(fontFittingBox(EmbossedLabel::classicFont(), resolution, Höhe->size()));
     Höhe->setText(resolution);
     // Centred over the 320 pixels of the label; a half-pixel edge rounds down.
     Höhe->move(w / 2 - kHoeheWidth / 2, 0);
@@ -439,6 +435,8 @@ void Farbwacht::mouseReleaseEvent(QMouseEvent *event)
 
 void Farbwacht::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint at = event->position().toPoint();
+    // Positions are the screen's own pixels, whatever the display scaling.
+    const QPoint at = NativeWindow::pointerInDevicePixels(this).value_or(
+        (event->position() * devicePixelRatioF()).toPoint());
     Form_MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
 }

@@ -1,4 +1,4 @@
-#include "testscreen/taskbar_hint.h"
+#include "testscreen/native_window.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -29,14 +29,19 @@ std::array<xcb_atom_t, N> internAtoms(xcb_connection_t *connection,
     return atoms;
 }
 
-} // namespace
-
-void keepOutOfTaskbar(QWidget *window)
+xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+void NativeWindow::keepOutOfTaskbar(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window->winId());
     const auto [state, skipTaskbar, skipPager] = internAtoms<3>(
         connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
@@ -44,4 +49,18 @@ void keepOutOfTaskbar(QWidget *window)
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
                         std::uint32_t(states.size()), states.data());
     xcb_flush(connection);
+}
+
+std::optional<QPoint> NativeWindow::pointerInDevicePixels(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->windowHandle())
+        return std::nullopt;
+    xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(
+        connection, xcb_query_pointer(connection, xcb_window_t(window->winId())), nullptr);
+    std::optional<QPoint> at;
+    if (reply && reply->same_screen)
+        at = QPoint(reply->win_x, reply->win_y);
+    std::free(reply);
+    return at;
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPoint>
+
+#include <optional>
+
+class QWidget;
+
+// What the window needs from the windowing system beyond Qt. On X11 it talks to the X
+// server directly; elsewhere it does nothing or gives nothing.
+namespace NativeWindow {
+
+// Asks the window manager to leave the window out of task bars and pagers. Qt has no window
+// flag for this, so the EWMH state is set on the native window before it is mapped; Qt keeps
+// such extra states when it adds its own.
+void keepOutOfTaskbar(QWidget *window);
+
+// The pointer's position over the window in device pixels, as the X server has it. With
+// display scaling Qt hands out mouse positions already rounded to scaled units, from which
+// the device pixel cannot be recovered.
+std::optional<QPoint> pointerInDevicePixels(QWidget *window);
+
+} // namespace NativeWindow

@@ -1,0 +1,45 @@
+// Draws one of the test window's labels exactly as the window does, on a full-screen window
+// of its own, so a screenshot of the window can be compared with it pixel by pixel:
+//   label_probe position " Bildpunkt 1002 x 502 "     the position label, on white
+//   label_probe resolution "Bildschirm Auflösung ..."  the resolution label, on black
+#include "testscreen/embossed_label.h"
+#include "testscreen/fitted_font.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <cstring>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    const bool position = std::strcmp(argv[1], "position") == 0;
+    const QString text = QString::fromUtf8(argv[2]);
+
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, position ? Qt::white : Qt::black);
+    window.setPalette(palette);
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+
+    auto *label = new EmbossedLabel(QString(), position ? Qt::AlignLeft | Qt::AlignVCenter
+                                                        : Qt::AlignHCenter | Qt::AlignTop,
+                                    &window);
+    label->setFont(EmbossedLabel::classicFont());
+    if (position) {
+        label->setGeometry(98, 0, 0, 20);
+        label->setBackColor(Qt::white);
+        label->setTextFittingWidth(text);
+    } else {
+        label->setWordWrap(true);
+        label->setGeometry(window.width() / 2 - 160, 0, 320, 20);
+        label->setFont(fontFittingBox(EmbossedLabel::classicFont(), text, label->size()));
+        label->setText(text);
+    }
+    window.showFullScreen();
+    return app.exec();
+}

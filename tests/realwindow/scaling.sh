@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Display scaling at 1.25, 1.5 and 2: every device pixel shows the colour, the position label
+# counts the device pixel under the pointer, the resolution label shows the screen's device
+# pixels, and the stretched test picture keeps its one-pixel gratings pure. The labels are
+# compared pixel by pixel with the same label drawn by label_probe.
+source "$(dirname "$0")/lib.sh"
+PROBE=$2
+
+# same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
+same_pixels() {
+    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
+    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
+    local differing
+    differing=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1) || true
+    [ "$differing" = 0 ]
+}
+
+probe_shot() { # KIND TEXT OUT.png
+    "$PROBE" "$1" "$2" >/dev/null 2>&1 &
+    local pid=$!
+    PIDS+=("$pid")
+    sleep 1
+    import -window root "$3"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+for case in 1.25:1920x1080 1.5:1920x1080 2:3840x2160; do
+    scale=${case%%:*}
+    size=${case#*:}
+    width=${size%x*}
+    height=${size#*x}
+    export QT_SCALE_FACTOR=$scale
+    start_xvfb "$size"
+    rm -rf "$CONFIG"
+    start_app
+
+    # Every device pixel below the labels is white, the last row and column included.
+    wait_for_region FFFFFF 0 100 "$width" $((height - 100))
+    sleep 1.2 # the icon leaves
+
+    # The pointer on device pixel (1001, 501) is " Bildpunkt 1002 x 502 ".
+    xdotool mousemove 1001 501
+    sleep 0.3
+    shot
+    cp "$WORK/shot.png" "$WORK/app.png"
+    band=$(awk -v s="$scale" 'BEGIN { printf "%d", 22 * s }')
+    probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.png"
+    probe_shot position " Bildpunkt 1001 x 501 " "$WORK/wrong.png"
+    same_pixels 0 0 "$width" "$band" "$WORK/app.png" "$WORK/right.png" ||
+        fail "scale $scale: the position label does not read \" Bildpunkt 1002 x 502 \""
+    ! same_pixels 0 0 "$width" "$band" "$WORK/app.png" "$WORK/wrong.png" ||
+        fail "scale $scale: the label comparison cannot tell 1002 from 1001"
+
+    # The test picture: the resolution label in device pixels, the gratings pure.
+    open_menu 1500 700
+    xdotool key Up Up Up Up Return
+    sleep 1.3 # the icon leaves
+    xdotool mousemove 0 "$((height - 1))"
+    sleep 0.3
+    shot
+    cp "$WORK/shot.png" "$WORK/app.png"
+    probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.png"
+    left=$(awk -v w="$width" -v s="$scale" 'BEGIN { printf "%d", (w / s / 2 - 160) * s }')
+    same_pixels "$left" 0 "$(awk -v s="$scale" 'BEGIN { printf "%d", 320 * s }')" \
+        "$(awk -v s="$scale" 'BEGIN { printf "%d", 20 * s }')" \
+        "$WORK/app.png" "$WORK/right.png" ||
+        fail "scale $scale: the resolution label does not read $width x $height"
+    gx=$((217 * width / 1024 + 2)) gy=$((397 * height / 768 + 2))
+    colours=$(region_colours "$gx" "$gy" $((590 * width / 1024 - 4)) $((60 * height / 768 - 4)) |
+        tr '\n' ' ')
+    [ "$colours" = "000000 FFFFFF " ] || fail "scale $scale: the gratings show $colours"
+
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    kill "${PIDS[0]}"
+    wait "${PIDS[0]}" 2>/dev/null || true
+    PIDS=()
+    echo "scale $scale on $size: colour, position label, resolution label and picture right"
+done
+echo "PASS: display scaling"
