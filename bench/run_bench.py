@@ -182,16 +182,21 @@ class Bench:
         self.stop(pid)
         return signature
 
-    def menu_latency(self):
-        floor_ms, ours_ms = [], []
-        _, _, floor_pid = self.start([self.floor, "--start", RED], RED)
-        floor_colour = RED
+    def floor_key_switches(self):
+        """The floor's own key-to-colour switch, red and blue in turn, after a warm-up."""
+        times = []
+        _, _, pid = self.start([self.floor, "--start", RED], RED)
+        colour = RED
         for n in range(self.rounds + 1):
-            floor_colour = BLUE if floor_colour == RED else RED
-            ms = self.key(floor_colour)
+            colour = BLUE if colour == RED else RED
+            ms = self.key(colour)
             if n:
-                floor_ms.append(ms)
-        self.stop(floor_pid)
+                times.append(ms)
+        self.stop(pid)
+        return times
+
+    def menu_latency(self):
+        floor_ms, ours_ms = self.floor_key_switches(), []
         _, _, pid = self.start([self.farbwacht], WHITE, self.config())
         for n in range(self.rounds + 1):
             self.open_menu_and_walk("Down", "Down", "Down", "Down")  # "Grundfarbe Blau"
@@ -210,15 +215,7 @@ class Bench:
         small, self.x = self.x, big
         try:
             picture = self.picture_signature(big)
-            floor_ms, ours_ms = [], []
-            _, _, floor_pid = self.start([self.floor, "--start", RED], RED)
-            colour = RED
-            for n in range(self.rounds + 1):
-                colour = BLUE if colour == RED else RED
-                ms = self.key(colour)
-                if n:
-                    floor_ms.append(ms)
-            self.stop(floor_pid)
+            floor_ms, ours_ms = self.floor_key_switches(), []
             _, _, pid = self.start([self.farbwacht], WHITE, self.config())
             for n in range(self.rounds + 1):
                 self.open_menu_and_walk("Up", "Up", "Up", "Up")  # "Testbild"

@@ -72,10 +72,7 @@ void TestAbout::copyrightShowsMessageAndChangesNothing()
         buttons = box->standardButtons();
         box->button(QMessageBox::Ok)->click();
     });
-    QTimer::singleShot(5000, qApp, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+    closeStrayModalLater();
 
     f.window.CopyrightInfo->trigger();
 

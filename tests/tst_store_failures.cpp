@@ -43,10 +43,7 @@ void pressInNextModal(const QString &button)
         else if (auto *box = qobject_cast<QMessageBox *>(modal))
             box->accept();
     });
-    QTimer::singleShot(5000, qApp, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+    closeStrayModalLater();
 }
 
 constexpr auto kStored = "[Status]\nIndex=4\nBildpunktanzeige=False\n";

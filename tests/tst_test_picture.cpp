@@ -13,8 +13,8 @@ using namespace TestPicture;
 
 namespace {
 
-constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlackPixel = 0xFF000000;
+constexpr QRgb kWhitePixel = 0xFFFFFFFF;
 
 bool insideCorner(int x, int y)
 {
@@ -72,16 +72,16 @@ void TestTestPicture::gridLinesAreSinglePixels()
         if (insideCorner(x, 10))
             continue;
         QCOMPARE(m_picture.pixel(x, 10), kGridGray);
-        QCOMPARE(m_picture.pixel(x - 1, 10), kBlack);
-        QCOMPARE(m_picture.pixel(x + 1, 10), kBlack);
+        QCOMPARE(m_picture.pixel(x - 1, 10), kBlackPixel);
+        QCOMPARE(m_picture.pixel(x + 1, 10), kBlackPixel);
     }
     for (int j = 0; j <= kGridRows; ++j) {
         const int y = kGridTop + j * kGridStep;
         if (insideCorner(5, y))
             continue;
         QCOMPARE(m_picture.pixel(5, y), kGridGray);
-        QCOMPARE(m_picture.pixel(5, y - 1), kBlack);
-        QCOMPARE(m_picture.pixel(5, y + 1), kBlack);
+        QCOMPARE(m_picture.pixel(5, y - 1), kBlackPixel);
+        QCOMPARE(m_picture.pixel(5, y + 1), kBlackPixel);
     }
 }
 
@@ -99,8 +99,8 @@ void TestTestPicture::cornerSquaresHoldArrows()
         QCOMPARE(at(55, 2), kGridGray);
         QCOMPARE(at(2, 55), kGridGray);
         QCOMPARE(at(57, 57), kGridGray);
-        QCOMPARE(at(8, 8), kBlack);
-        QCOMPARE(at(30, 30), kBlack);
+        QCOMPARE(at(8, 8), kBlackPixel);
+        QCOMPARE(at(30, 30), kBlackPixel);
     }
 }
 
@@ -109,9 +109,9 @@ void TestTestPicture::gratingsAlternatePixelByPixel()
     const int middle = kGratings.left() + kGratings.width() / 2;
     const int y = kGratings.top() + kGratings.height() / 2;
     for (int x = kGratings.left(); x < middle; ++x)
-        QCOMPARE(m_picture.pixel(x, y), (x - kGratings.left()) % 2 ? kBlack : kWhite);
+        QCOMPARE(m_picture.pixel(x, y), (x - kGratings.left()) % 2 ? kBlackPixel : kWhitePixel);
     for (int row = kGratings.top(); row <= kGratings.bottom(); ++row)
-        QCOMPARE(m_picture.pixel(middle + 20, row), (row - kGratings.top()) % 2 ? kBlack : kWhite);
+        QCOMPARE(m_picture.pixel(middle + 20, row), (row - kGratings.top()) % 2 ? kBlackPixel : kWhitePixel);
 }
 
 void TestTestPicture::stretchingKeepsPixelsPure_data()
@@ -136,9 +136,9 @@ void TestTestPicture::stretchingKeepsPixelsPure()
     const double sx = screen.width() / 1024.0, sy = screen.height() / 768.0;
     const QRect gratings(int(std::ceil(kGratings.left() * sx)), int(std::ceil(kGratings.top() * sy)),
                          int(kGratings.width() * sx) - 2, int(kGratings.height() * sy) - 2);
-    QCOMPARE(coloursIn(stretched, gratings), (QSet<QRgb>{kBlack, kWhite}));
+    QCOMPARE(coloursIn(stretched, gratings), (QSet<QRgb>{kBlackPixel, kWhitePixel}));
     QCOMPARE(coloursIn(stretched, QRect(0, int(10 * sy), screen.width() / 3, 1)),
-             (QSet<QRgb>{kBlack, kGridGray}));
+             (QSet<QRgb>{kBlackPixel, kGridGray}));
     QCOMPARE(stretched.pixel(0, 0), kGridGray);
     QCOMPARE(stretched.pixel(screen.width() - 1, screen.height() - 1), kGridGray);
 }

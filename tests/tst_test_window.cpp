@@ -12,26 +12,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QColor kWhite(255, 255, 255);
-const QColor kBlack(0, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kGreen(0, 255, 0);
-const QColor kYellow(255, 255, 0);
-
-// Closes whatever modal window is still open after a while, so a test that fails to reach
-// a dialog's button fails instead of hanging.
-void closeStrayModalLater()
-{
-    QTimer::singleShot(5000, qApp, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-}
-
-} // namespace
 
 class TestTestWindow : public QObject
 {

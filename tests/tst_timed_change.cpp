@@ -13,12 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kBlack(0, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kGreen(0, 255, 0);
-
 // A window whose change dialog answers Start at once (writing what the real one writes).
 struct ChangeFixture : WindowFixture
 {
@@ -333,10 +327,7 @@ void TestTimedChange::realDialogStartsAndCancels()
         else
             dialog->findChild<QPushButton *>(button)->click();
     });
-    QTimer::singleShot(5000, qApp, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+    closeStrayModalLater();
 
     f.window.AUTO_Wechsel->trigger();
 

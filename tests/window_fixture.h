@@ -6,6 +6,7 @@
 #include "testscreen/test_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QStringList>
@@ -13,6 +14,23 @@
 
 #include <functional>
 #include <optional>
+
+inline const QColor kWhite(255, 255, 255);
+inline const QColor kBlack(0, 0, 0);
+inline const QColor kRed(255, 0, 0);
+inline const QColor kBlue(0, 0, 255);
+inline const QColor kGreen(0, 255, 0);
+inline const QColor kYellow(255, 255, 0);
+
+// Closes whatever modal window is still open after a while, so a test that fails to reach
+// a dialog's button fails instead of hanging.
+inline void closeStrayModalLater()
+{
+    QTimer::singleShot(5000, qApp, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
 
 // The test window with its seams replaced. The colour chooser answers with `chooserAnswer`
 // (nothing means Cancel) and records the colour it was opened with. The change dialog runs
