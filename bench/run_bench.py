@@ -54,6 +54,7 @@ class Bench:
         self.failures = []
         self.temp = tempfile.mkdtemp(prefix="farbwacht-bench-")
         self.x = None
+        self.running = set()  # programs started and not yet stopped
 
     # --- plumbing -------------------------------------------------------------------------
     def env(self, config=None):
@@ -88,6 +89,7 @@ class Bench:
         out = self.sample("exec", *self.grid(), expect, str(timeout), "--", *command,
                           env=self.env(config))
         values = dict(line.split() for line in out.splitlines())
+        self.running.add(int(values["pid"]))
         return float(values["first_frame_ms"]), int(values["vmhwm_kb"]), int(values["pid"])
 
     def key(self, expect, keysym=KEY_RETURN):
@@ -98,6 +100,7 @@ class Bench:
         subprocess.run(["xdotool", *args], env=self.env(), check=True)
 
     def stop(self, pid):
+        self.running.discard(pid)
         try:
             os.kill(pid, signal.SIGTERM)
         except ProcessLookupError:
@@ -347,9 +350,22 @@ class Bench:
                    "picture4k": self.picture_switch_4k, "idle": self.idle, "pace": self.pace}
         try:
             for name, measure in figures.items():
-                if not self.only or name in self.only:
+                if self.only and name not in self.only:
+                    continue
+                try:
+                    measure()
+                except RuntimeError as error:
+                    # A menu that missed its keys on a busy machine; the smoke run tries once
+                    # more before it calls the bench broken.
+                    if not self.quick:
+                        raise
+                    print(f"{name}: {error}; once more", file=sys.stderr)
+                    for pid in list(self.running):
+                        self.stop(pid)
                     measure()
         finally:
+            for pid in list(self.running):
+                self.stop(pid)
             self.x.close()
             shutil.rmtree(self.temp, ignore_errors=True)
         self.print_table()
