@@ -7,6 +7,7 @@ packages=(
     build-essential cmake qt6-base-dev libxcb1-dev fonts-dejavu-core # build and run
     qt6-translations-l10n                                            # German Qt dialogs
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
+    openbox xfwm4 dbus-bin                                                # window managers
     desktop-file-utils appstream man-db                                   # install checks
     libxcb-xtest0-dev python3 strace                                      # benchmarks
 )

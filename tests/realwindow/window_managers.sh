@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Under openbox and under xfwm4, each with a panel that reserves the bottom of the screen:
+# the window covers the whole screen, panel included, without title bar or frame and out of
+# the task bar; the menu, the colour chooser, the About box and the change dialog open above
+# it and return to it; a click that closes the menu opens no new one.
+source "$(dirname "$0")/lib.sh"
+DOCK_PANEL=$2
+
+width=1024
+height=768
+
+# visible TITLE: a window with that title is mapped and drawn over the test window.
+visible() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && break
+        sleep 0.05
+    done
+    [ -n "$id" ] || fail "$wm: \"$1\" did not open"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    shot
+    [ "$(region_colours "$((X + WIDTH / 2 - 10))" "$((Y + HEIGHT / 2 - 10))" 20 20)" != FF0000 ] ||
+        fail "$wm: \"$1\" is not above the test window"
+}
+
+whole_screen() { # COLOUR: every pixel below the labels, the panel's strip included
+    wait_for_region "$1" 0 50 "$width" $((height - 50))
+}
+
+for wm in openbox xfwm4; do
+    start_xvfb "${width}x${height}"
+    case $wm in
+        openbox) openbox --sm-disable >/dev/null 2>&1 & ;;
+        xfwm4) dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
+    esac
+    PIDS+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.05
+    done
+
+    # A panel along the bottom, reserving its strip of the screen.
+    "$DOCK_PANEL" 30 &
+    PIDS+=($!)
+    for _ in $(seq 100); do
+        xdotool search --name farbwacht-panel >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+
+    rm -rf "$CONFIG"
+    start_app
+    whole_screen FFFFFF
+    main=
+    for window in $(xdotool search --class farbwacht); do
+        xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN &&
+            main=$window
+    done
+    [ -n "$main" ] || fail "$wm: no full-screen window"
+    xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+        fail "$wm: the window is in the task bar"
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
+        fail "$wm: the window lies at $X,$Y, $WIDTH x $HEIGHT: a frame or the panel is in the way"
+
+    open_menu 500 300
+    xdotool key Down Down Down Return # Grundfarbe Rot
+    whole_screen FF0000
+
+    open_menu 500 300
+    xdotool key Down Down Down Down Down Down Return # andere Farbe
+    visible "Farbauswahl|Select Colo"
+    xdotool key Escape
+    whole_screen FF0000
+
+    open_menu 500 300
+    xdotool key Up Return # Copyright
+    visible "^Copyright$"
+    xdotool key Return
+    whole_screen FF0000
+
+    open_menu 500 300
+    xdotool key Down Down Down Down Down Down Down Return # Auto wechsel
+    visible "Automatisches Umschalten"
+    xdotool key Tab Tab space # Abbruch
+    whole_screen FF0000
+
+    # A click beside the open menu closes it and opens no new one.
+    open_menu 500 300 3
+    xdotool mousemove 100 600 click 1
+    whole_screen FF0000
+    sleep 0.5
+    whole_screen FF0000
+    ini_has "Index=3"
+
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    PIDS=()
+    echo "$wm: full screen over the panel, no frame, not in the task bar, dialogs above"
+done
+echo "PASS: window managers"
