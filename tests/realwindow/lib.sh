@@ -42,9 +42,9 @@ start_app() {
     PIDS+=("$APP_PID")
 }
 
-# wait_for_exit: the program ends within five seconds.
+# wait_for_exit [SECONDS]: the program ends within that time, five seconds by default.
 wait_for_exit() {
-    for _ in $(seq 100); do
+    for _ in $(seq $((${1:-5} * 20))); do
         kill -0 "$APP_PID" 2>/dev/null || return 0
         sleep 0.05
     done

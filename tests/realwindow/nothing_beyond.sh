@@ -9,8 +9,10 @@ start_xvfb 800x600
 mkdir -p "$WORK/home" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
 trace="$WORK/trace"
+# LeakSanitizer cannot work under ptrace; the sanitizer build checks leaks in other tests.
 env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" \
     XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb \
+    ASAN_OPTIONS=detect_leaks=0 \
     strace -f -qq -e trace=%file,%network -o "$trace" "$APP" >/dev/null 2>&1 &
 APP_PID=$!
 PIDS+=("$APP_PID")
@@ -21,11 +23,18 @@ menu() { # the keys that lead to an entry, from a freshly opened menu
     xdotool key "$@"
 }
 modal_open() { # a window with this title has opened
-    for _ in $(seq 100); do
-        xdotool search --name "$1" >/dev/null 2>&1 && return 0
+    for _ in $(seq 200); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
         sleep 0.05
     done
     fail "no window \"$1\""
+}
+modal_closed() { # and has gone again
+    for _ in $(seq 200); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    fail "the window \"$1\" stays open"
 }
 
 menu Down Down Down Return                   # Grundfarbe Rot
@@ -33,6 +42,7 @@ wait_for_region FF0000 0 50 800 550
 menu Down Down Down Down Down Down Return    # andere Farbe: the chooser, left with Escape
 modal_open "Farbauswahl|Select Colo"
 xdotool key Escape
+modal_closed "Farbauswahl|Select Colo"
 menu Up Up Up Up Return                      # Testbild
 wait_for_change FF0000 0 50 800 550
 menu Up Up Up Return                         # Bildpunktanzeige off
@@ -40,11 +50,13 @@ xdotool mousemove 400 400
 menu Down Down Down Down Down Down Down Return   # Auto wechsel, left with Abbruch
 modal_open "Automatisches Umschalten"
 xdotool key Tab Tab space
+modal_closed "Automatisches Umschalten"
 menu Up Return                               # Copyright, closed with Return
-modal_open "Copyright"
+modal_open "^Copyright$"
 xdotool key Return
+modal_closed "^Copyright$"
 menu Up Up Return                            # Ende
-wait_for_exit
+wait_for_exit 30 # slower under strace, the more so in the sanitizer build
 
 python3 - "$trace" "$CONFIG/farbwacht" "$(readlink -f "$APP")" "$WORK/home" <<'PY'
 import re, sys
