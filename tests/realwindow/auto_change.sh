@@ -20,6 +20,7 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -n "$dialog" ] || fail "the change dialog did not open"
+sleep 0.3 # the dialog takes the keyboard just after it is mapped
 xdotool key Tab space
 started=$(now_ms)
 

@@ -16,6 +16,7 @@ for _ in $(seq 100); do
     xdotool search --name "Automatisches Umschalten" >/dev/null 2>&1 && break
     sleep 0.05
 done
+sleep 0.3 # the dialog takes the keyboard just after it is mapped
 xdotool key Tab space
 started=
 for _ in $(seq 100); do

@@ -22,12 +22,26 @@ menu() { # the keys that lead to an entry, from a freshly opened menu
     open_menu 300 200
     xdotool key "$@"
 }
-modal_open() { # a window with this title has opened
+modal_open() { # a window with this title has opened and had a moment to take the keyboard
     for _ in $(seq 200); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+        if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then
+            sleep 0.3
+            return 0
+        fi
         sleep 0.05
     done
     fail "no window \"$1\""
+}
+dismiss() { # TITLE KEY: presses the key until the window has gone; the traced sanitizer
+            # build can be slow to take the keyboard
+    for _ in $(seq 10); do
+        xdotool key "$2"
+        for _ in $(seq 20); do
+            xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+            sleep 0.05
+        done
+    done
+    fail "the window \"$1\" stays open"
 }
 modal_closed() { # and has gone again
     for _ in $(seq 200); do
@@ -41,8 +55,7 @@ menu Down Down Down Return                   # Grundfarbe Rot
 wait_for_region FF0000 0 50 800 550
 menu Down Down Down Down Down Down Return    # andere Farbe: the chooser, left with Escape
 modal_open "Farbauswahl|Select Colo"
-xdotool key Escape
-modal_closed "Farbauswahl|Select Colo"
+dismiss "Farbauswahl|Select Colo" Escape
 menu Up Up Up Up Return                      # Testbild
 wait_for_change FF0000 0 50 800 550
 menu Up Up Up Return                         # Bildpunktanzeige off
@@ -53,8 +66,7 @@ xdotool key Tab Tab space
 modal_closed "Automatisches Umschalten"
 menu Up Return                               # Copyright, closed with Return
 modal_open "^Copyright$"
-xdotool key Return
-modal_closed "^Copyright$"
+dismiss "^Copyright$" Return
 menu Up Up Return                            # Ende
 wait_for_exit 30 # slower under strace, the more so in the sanitizer build
 
