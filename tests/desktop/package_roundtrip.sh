@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo -n true 2>/dev/null || { echo "SKIP: needs root"; exit 77; }
     sudo=(sudo -n)
 fi
-if dpkg-query -W -f='${Status}' farbwacht 2>/dev/null | grep -q "install ok installed"; then
+if grep -q "install ok installed" <<<"$(dpkg-query -W -f='${Status}' farbwacht 2>/dev/null)"; then
     echo "SKIP: a farbwacht package is installed already"
     exit 77
 fi
@@ -29,7 +29,9 @@ trap cleanup EXIT
 (cd "$build" && cpack -G DEB -B "$work" >/dev/null)
 deb=$(ls "$work"/farbwacht_*.deb)
 chmod 644 "$deb"
-dpkg-deb -I "$deb" | grep -q "Depends:.*libqt6widgets6" || { echo "FAIL: no computed dependencies"; exit 1; }
+# grep -q leaves a pipe early, which pipefail would count as a failure of the writer.
+grep -q "Depends:.*libqt6widgets6" <<<"$(dpkg-deb -I "$deb")" ||
+    { echo "FAIL: no computed dependencies"; exit 1; }
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\.||' | grep -v '/$')
 
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null

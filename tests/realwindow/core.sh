@@ -15,7 +15,7 @@ ini_has "Index=0"
 
 # Full screen, and left out of task bars.
 states=$(for window in $(xdotool search --class farbwacht); do xprop -id "$window" _NET_WM_STATE; done)
-grep "_NET_WM_STATE_FULLSCREEN" <<<"$states" | grep -q "_NET_WM_STATE_SKIP_TASKBAR" ||
+grep -q "_NET_WM_STATE_FULLSCREEN.*_NET_WM_STATE_SKIP_TASKBAR\|_NET_WM_STATE_SKIP_TASKBAR.*_NET_WM_STATE_FULLSCREEN" <<<"$states" ||
     fail "no full-screen window that skips the task bar: $states"
 
 # A click opens the menu at the pointer; the third entry below the top is "Grundfarbe Rot".

@@ -35,7 +35,7 @@ for wm in openbox xfwm4; do
     esac
     PIDS+=($!)
     for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        grep -q "window id" <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" && break
         sleep 0.05
     done
 
@@ -52,11 +52,11 @@ for wm in openbox xfwm4; do
     whole_screen FFFFFF
     main=
     for window in $(xdotool search --class farbwacht); do
-        xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN &&
+        grep -q _NET_WM_STATE_FULLSCREEN <<<"$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)" &&
             main=$window
     done
     [ -n "$main" ] || fail "$wm: no full-screen window"
-    xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$main" _NET_WM_STATE)" ||
         fail "$wm: the window is in the task bar"
     eval "$(xdotool getwindowgeometry --shell "$main")"
     [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
