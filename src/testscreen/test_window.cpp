@@ -435,8 +435,11 @@ void Farbwacht::mouseReleaseEvent(QMouseEvent *event)
 
 void Farbwacht::mouseMoveEvent(QMouseEvent *event)
 {
-    // Positions are the screen's own pixels, whatever the display scaling.
-    const QPoint at = NativeWindow::pointerInDevicePixels(this).value_or(
-        (event->position() * devicePixelRatioF()).toPoint());
+    // Positions are the screen's own pixels, whatever the display scaling. Asking the X server
+    // costs a round trip per move, so it is asked only while the position is shown.
+    const QPoint scaled = (event->position() * devicePixelRatioF()).toPoint();
+    const QPoint at = Bildpunktanzeige->isChecked()
+                          ? NativeWindow::pointerInDevicePixels(this).value_or(scaled)
+                          : scaled;
     Form_MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
 }
