@@ -43,10 +43,7 @@ save test-picture 1024x768+0+0 640x480
 xdotool mousemove 300 500 click 1
 wait_for_change 000000 300 500 20 20
 xdotool key Down Down Down Down Down Down Down Return
-for _ in $(seq 100); do
-    dialog=$(xdotool search --name "Automatisches Umschalten" 2>/dev/null | head -1) && break
-    sleep 0.05
-done
+dialog=$(wait_for_window "Automatisches Umschalten")
 sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 shot

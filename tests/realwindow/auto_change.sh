@@ -14,12 +14,7 @@ xdotool key Down Down Down Down Down Down Down Return
 
 # The dialog opens with the keyboard focus on the pause list; Start comes next in the
 # focus order and is pressed with the space bar.
-dialog=
-for _ in $(seq 100); do
-    dialog=$(xdotool search --name "Automatisches Umschalten" 2>/dev/null | head -1) && break
-    sleep 0.05
-done
-[ -n "$dialog" ] || fail "the change dialog did not open"
+wait_for_window "Automatisches Umschalten" >/dev/null
 sleep 0.3 # the dialog takes the keyboard just after it is mapped
 xdotool key Tab space
 started=$(now_ms)

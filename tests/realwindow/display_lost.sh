@@ -12,29 +12,13 @@ wait_for_region FFFFFF 0 50 640 430
 
 open_menu 200 150
 xdotool key Down Down Down Down Down Down Down Return
-for _ in $(seq 100); do
-    xdotool search --name "Automatisches Umschalten" >/dev/null 2>&1 && break
-    sleep 0.05
-done
+wait_for_window "Automatisches Umschalten" >/dev/null
 sleep 0.3 # the dialog takes the keyboard just after it is mapped
 xdotool key Tab space
-started=
-for _ in $(seq 100); do
-    grep -qE '^Index=[1-5]$' "$INI" 2>/dev/null && started=yes && break
-    sleep 0.05
-done
-[ -n "$started" ] || fail "the change did not start"
+wait_until 5 grep -qE '^Index=[1-5]$' "$INI" || fail "the change did not start"
 
 kill -KILL "$xvfb_pid"
-ended=
-for _ in $(seq 100); do
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-        ended=yes
-        break
-    fi
-    sleep 0.05
-done
-if [ -z "$ended" ]; then
+if ! wait_until 5 app_ended; then
     cpu=$(awk '{print $14 + $15}' "/proc/$APP_PID/stat")
     fail "the program still runs 5 s after the display went away (CPU ticks: $cpu)"
 fi

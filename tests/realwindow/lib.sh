@@ -16,6 +16,37 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# wait_until SECONDS COMMAND...: runs the command every 50 ms until it succeeds; returns 1
+# when the time is up.
+wait_until() {
+    local tries=$(($1 * 20))
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+window_shown() { # TITLE: a mapped window's title matches
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+window_gone() { # TITLE
+    ! window_shown "$1"
+}
+
+app_ended() {
+    ! kill -0 "$APP_PID" 2>/dev/null
+}
+
+# wait_for_window TITLE: waits up to ten seconds for a mapped window whose title matches and
+# prints its id.
+wait_for_window() {
+    wait_until 10 window_shown "$1" || fail "no window \"$1\""
+    xdotool search --onlyvisible --name "$1" | head -1
+}
+
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$WORK/shot.png" ] && cp "$WORK/shot.png" "/tmp/farbwacht-failed-$(basename "$0" .sh).png"
@@ -28,11 +59,7 @@ start_xvfb() {
     : >"$display_file"
     Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp -noreset 5>"$display_file" 2>"$WORK/xvfb.log" &
     PIDS+=($!)
-    for _ in $(seq 100); do
-        [ -s "$display_file" ] && break
-        sleep 0.05
-    done
-    [ -s "$display_file" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    wait_until 5 test -s "$display_file" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$display_file")"
 }
 
@@ -44,11 +71,7 @@ start_app() {
 
 # wait_for_exit [SECONDS]: the program ends within that time, five seconds by default.
 wait_for_exit() {
-    for _ in $(seq $((${1:-5} * 20))); do
-        kill -0 "$APP_PID" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    fail "the program did not end"
+    wait_until "${1:-5}" app_ended || fail "the program did not end"
 }
 
 now_ms() {

@@ -23,32 +23,19 @@ menu() { # the keys that lead to an entry, from a freshly opened menu
     xdotool key "$@"
 }
 modal_open() { # a window with this title has opened and had a moment to take the keyboard
-    for _ in $(seq 200); do
-        if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then
-            sleep 0.3
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "no window \"$1\""
+    wait_for_window "$1" >/dev/null
+    sleep 0.3
 }
 dismiss() { # TITLE KEY: presses the key until the window has gone; the traced sanitizer
             # build can be slow to take the keyboard
     for _ in $(seq 10); do
         xdotool key "$2"
-        for _ in $(seq 20); do
-            xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-            sleep 0.05
-        done
+        wait_until 1 window_gone "$1" && return 0
     done
     fail "the window \"$1\" stays open"
 }
 modal_closed() { # and has gone again
-    for _ in $(seq 200); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.05
-    done
-    fail "the window \"$1\" stays open"
+    wait_until 10 window_gone "$1" || fail "the window \"$1\" stays open"
 }
 
 menu Down Down Down Return                   # Grundfarbe Rot

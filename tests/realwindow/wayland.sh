@@ -11,11 +11,8 @@ export WAYLAND_DISPLAY=farbwacht-test
 weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --width=1024 --height=768 \
     --use-pixman --debug --idle-time=0 >"$WORK/weston.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break
-    sleep 0.05
-done
-[ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || fail "weston did not start: $(tail -3 "$WORK/weston.log")"
+wait_until 5 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
+    fail "weston did not start: $(tail -3 "$WORK/weston.log")"
 
 wayland_shot() {
     rm -f "$WORK"/shots/*.png

@@ -12,15 +12,15 @@ height=768
 # visible TITLE: a window with that title is mapped and drawn over the test window.
 visible() {
     local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && break
-        sleep 0.05
-    done
-    [ -n "$id" ] || fail "$wm: \"$1\" did not open"
+    id=$(wait_for_window "$1")
     eval "$(xdotool getwindowgeometry --shell "$id")"
     shot
     [ "$(region_colours "$((X + WIDTH / 2 - 10))" "$((Y + HEIGHT / 2 - 10))" 20 20)" != FF0000 ] ||
         fail "$wm: \"$1\" is not above the test window"
+}
+
+wm_running() {
+    grep -q "window id" <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"
 }
 
 whole_screen() { # COLOUR: every pixel below the labels, the panel's strip included
@@ -34,18 +34,12 @@ for wm in openbox xfwm4; do
         xfwm4) dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
     esac
     PIDS+=($!)
-    for _ in $(seq 100); do
-        grep -q "window id" <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" && break
-        sleep 0.05
-    done
+    wait_until 5 wm_running || true
 
     # A panel along the bottom, reserving its strip of the screen.
     "$DOCK_PANEL" 30 &
     PIDS+=($!)
-    for _ in $(seq 100); do
-        xdotool search --name farbwacht-panel >/dev/null 2>&1 && break
-        sleep 0.05
-    done
+    wait_until 5 window_shown farbwacht-panel || true
 
     rm -rf "$CONFIG"
     start_app
