@@ -8,15 +8,7 @@ start_xvfb 800x600
 start_app
 wait_for_region FFFFFF 0 50 800 550
 
-# "Auto wechsel" is the seventh entry from the top.
-open_menu 300 200
-xdotool key Down Down Down Down Down Down Down Return
-
-# The dialog opens with the keyboard focus on the pause list; Start comes next in the
-# focus order and is pressed with the space bar.
-wait_for_window "Automatisches Umschalten" >/dev/null
-sleep 0.3 # the dialog takes the keyboard just after it is mapped
-xdotool key Tab space
+start_change 300 200
 started=$(now_ms)
 
 # Sample the middle of the screen until the change has stopped for 2 seconds.

@@ -10,11 +10,7 @@ xvfb_pid=${PIDS[0]}
 start_app
 wait_for_region FFFFFF 0 50 640 430
 
-open_menu 200 150
-xdotool key Down Down Down Down Down Down Down Return
-wait_for_window "Automatisches Umschalten" >/dev/null
-sleep 0.3 # the dialog takes the keyboard just after it is mapped
-xdotool key Tab space
+start_change 200 150
 wait_until 5 grep -qE '^Index=[1-5]$' "$INI" || fail "the change did not start"
 
 kill -KILL "$xvfb_pid"

@@ -117,6 +117,16 @@ wait_for_change() {
     fail "region $* stayed $colour"
 }
 
+# start_change X Y: "Auto wechsel" from the menu opened there, then Start in the change
+# dialog: it opens with the focus on the pause list, and Start comes next in the focus order.
+start_change() {
+    open_menu "$1" "$2"
+    xdotool key Down Down Down Down Down Down Down Return # the seventh entry
+    wait_for_window "Automatisches Umschalten" >/dev/null
+    sleep 0.3 # the dialog takes the keyboard just after it is mapped
+    xdotool key Tab space
+}
+
 # ini_has KEY=VALUE: the settings file holds that line.
 ini_has() {
     grep -qxF "$1" "$INI" || fail "$INI lacks $1: $(cat "$INI" 2>/dev/null)"
