@@ -8,6 +8,7 @@ packages=(
     qt6-translations-l10n                                            # German Qt dialogs
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
     openbox xfwm4 dbus-bin                                                # window managers
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils          # two screens
     weston qt6-wayland                                                    # Wayland
     desktop-file-utils appstream man-db                                   # install checks
     libxcb-xtest0-dev python3 strace                                      # benchmarks

@@ -1,11 +1,13 @@
 // Draws one of the test window's labels exactly as the window does, on a full-screen window
-// of its own, so a screenshot of the window can be compared with it pixel by pixel:
+// of its own on the screen under the pointer, so a screenshot of the window can be compared
+// with it pixel by pixel:
 //   label_probe position " Bildpunkt 1002 x 502 "     the position label, on white
 //   label_probe resolution "Bildschirm Auflösung ..."  the resolution label, on black
 #include "testscreen/embossed_label.h"
 #include "testscreen/fitted_font.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPainter>
 #include <QScreen>
 
@@ -24,7 +26,8 @@ int main(int argc, char *argv[])
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, position ? Qt::white : Qt::black);
     window.setPalette(palette);
-    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    window.setGeometry((screen ? screen : QGuiApplication::primaryScreen())->geometry());
 
     auto *label = new EmbossedLabel(QString(), position ? Qt::AlignLeft | Qt::AlignVCenter
                                                         : Qt::AlignHCenter | Qt::AlignTop,

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Two screens side by side: a 1920 x 1080 screen at the left and a 1280 x 1024 screen at its
+# right, as two RandR monitors of an X.Org server with the dummy video driver (Xvfb cannot
+# define a second monitor). The window fills exactly the screen under the pointer at start,
+# counts positions from that screen's top-left corner, shows that screen's size, and leaves
+# the other screen as it was. Needs root, as the X.Org server does; skips otherwise.
+source "$(dirname "$0")/lib.sh"
+PROBE=$2
+
+[ "$(id -u)" = 0 ] || { echo "SKIP: the X.Org server needs root"; exit 77; }
+XORG=/usr/lib/xorg/Xorg
+[ -x "$XORG" ] || fail "no X.Org server: run scripts/install-deps.sh"
+
+cat >"$WORK/xorg.conf" <<'EOF'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "card"
+    Driver "dummy"
+    VideoRam 64000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "card"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 3200 1080
+    EndSubSection
+EndSection
+EOF
+: >"$WORK/display"
+"$XORG" -displayfd 5 -config "$WORK/xorg.conf" -logfile "$WORK/xorg.log" -noreset \
+    -nolisten tcp -novtswitch -sharevts 5>"$WORK/display" >/dev/null 2>&1 &
+PIDS+=($!)
+wait_until 10 test -s "$WORK/display" || fail "X.Org did not start: $(tail -5 "$WORK/xorg.log")"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+xrandr --addmode DUMMY1 1280x1024
+xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1280x1024 --pos 1920x0
+[ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ] || fail "two monitors expected"
+
+# same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
+same_pixels() {
+    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
+    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
+    local differing
+    differing=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1) || true
+    [ "$differing" = 0 ]
+}
+
+probe_shot() { # KIND TEXT OUT.png: the label as the probe draws it on the pointer's screen
+    "$PROBE" "$1" "$2" >/dev/null 2>&1 &
+    local pid=$!
+    PIDS+=("$pid")
+    sleep 1
+    import -window root "$3"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+end_app() {
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+}
+
+declare -A SCREEN=([left]="0 0 1920 1080" [right]="1920 0 1280 1024")
+declare -A OTHER=([left]=right [right]=left)
+declare -A INSIDE=([left]="1001 501" [right]="2921 501")
+
+shot
+cp "$WORK/shot.png" "$WORK/empty.png"
+
+for side in right left; do
+    read -r x y width height <<<"${SCREEN[$side]}"
+    read -r px py <<<"${INSIDE[$side]}"
+    rm -rf "$CONFIG"
+    xdotool mousemove "$((x + width / 2))" "$((y + height / 2))"
+    start_app
+
+    # The whole screen under the pointer turns white, its last row and column included, and
+    # the other screen stays as it was.
+    wait_for_region FFFFFF "$x" $((y + 100)) "$width" $((height - 100))
+    sleep 1.2 # the icon leaves
+    read -r ox oy ow oh <<<"${SCREEN[${OTHER[$side]}]}"
+    shot
+    same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/shot.png" "$WORK/empty.png" ||
+        fail "$side: the other screen changed"
+
+    # Positions count from this screen's top-left corner: device pixel (1001, 501) of the
+    # screen is " Bildpunkt 1002 x 502 ".
+    xdotool mousemove "$px" "$py"
+    sleep 0.3
+    shot
+    cp "$WORK/shot.png" "$WORK/app.png"
+    probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.png"
+    probe_shot position " Bildpunkt $((px + 1)) x $((py + 1)) " "$WORK/global.png"
+    same_pixels "$x" "$y" "$width" 22 "$WORK/app.png" "$WORK/right.png" ||
+        fail "$side: the position label does not read \" Bildpunkt 1002 x 502 \""
+    [ "$side" = left ] || ! same_pixels "$x" "$y" "$width" 22 "$WORK/app.png" "$WORK/global.png" ||
+        fail "$side: the label comparison cannot tell screen from desktop coordinates"
+
+    # The test picture covers this screen alone, under a label with this screen's size.
+    open_menu "$px" "$py"
+    xdotool key Up Up Up Up Return
+    sleep 1.3 # the icon leaves
+    xdotool mousemove "$x" "$((y + height - 1))"
+    sleep 0.3
+    shot
+    cp "$WORK/shot.png" "$WORK/app.png"
+    probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.png"
+    same_pixels $((x + width / 2 - 160)) "$y" 320 20 "$WORK/app.png" "$WORK/right.png" ||
+        fail "$side: the resolution label does not read $width x $height"
+    gx=$((x + 217 * width / 1024 + 2)) gy=$((y + 397 * height / 768 + 2))
+    colours=$(region_colours "$gx" "$gy" $((590 * width / 1024 - 4)) $((60 * height / 768 - 4)) |
+        tr '\n' ' ')
+    [ "$colours" = "000000 FFFFFF " ] || fail "$side: the picture's gratings show $colours"
+    same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/app.png" "$WORK/empty.png" ||
+        fail "$side: the picture reached the other screen"
+
+    end_app
+    echo "$side screen: filled alone, positions from its corner, $width x $height shown"
+done
+echo "PASS: several screens"
