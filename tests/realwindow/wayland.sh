@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# On Wayland (weston's headless output, Qt's wayland platform): the window covers the output
-# with the stored colour, and with the stored test picture. weston-screenshooter captures the
-# output. The headless output has no input device, so the menu cannot be clicked here.
+# On Wayland (Qt's wayland platform under weston). First on weston's headless output, captured
+# with weston-screenshooter: the window covers the output with the stored colour, and with the
+# stored test picture. The headless output has no input device, so the menu is tried on a
+# second weston that runs as a window on our Xvfb: xdotool's pointer and keys reach its
+# clients as Wayland input, and the Xvfb screenshot shows its output.
 source "$(dirname "$0")/lib.sh"
 
 export XDG_RUNTIME_DIR="$WORK/runtime"
@@ -51,4 +53,75 @@ wayland_region C0C0C0 966 710 6 56    # the bottom-right corner square of the te
 wayland_region 000000 30 300 14 30    # a grid cell
 colours=$(region_colours 219 399 586 56 | tr '\n' ' ')
 [ "$colours" = "000000 FFFFFF " ] || fail "Wayland: the gratings show $colours"
-echo "PASS: Wayland output covered with the stored colour and the test picture"
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+echo "headless output covered with the stored colour and the test picture"
+
+# whole_output RRGGBB: below the labels and away from the pointer (weston draws it into its
+# output), the output shows that colour alone.
+whole_output() {
+    wait_for_region "$1" 0 100 1024 300
+    wait_for_region "$1" 0 400 980 368
+}
+
+# weston's X window takes the top-left 1024 x 768 of a larger X screen. weston moves its pointer
+# by the differences between X pointer motions and takes the X pointer's place only when it
+# enters the window, so every move leaves the window first.
+point_at() { # X Y
+    xdotool mousemove 1200 1000
+    sleep 0.1
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
+}
+
+start_xvfb 1280x1024
+export WAYLAND_DISPLAY=farbwacht-x11
+weston --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" --width=1024 --height=768 \
+    --use-pixman --idle-time=0 --no-config >"$WORK/weston-x11.log" 2>&1 &
+PIDS+=($!)
+wait_until 5 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
+    fail "weston on X did not start: $(tail -3 "$WORK/weston-x11.log")"
+point_at 1000 50
+start_on_wayland 3
+whole_output FF0000
+
+# The menu opens at the pointer; a click beside it closes it and opens no new one.
+open_on_wayland() { # the menu at (500, 300)
+    point_at 500 300
+    open_menu 500 300
+}
+open_on_wayland
+# The menu's top-left corner is the pointer: weston draws its cursor over that corner, so the
+# menu's top edge is found further right and its left edge further down.
+drawn_from() { # X Y W H: where the drawn part of a one-pixel line on red starts
+    local box
+    box=$(convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage -format '%@' info:)
+    box=${box#*+}
+    echo $((${box%+*} + ${box#*+}))
+}
+[ "$(drawn_from 600 280 1 40)" = 20 ] || fail "Wayland: the menu's top is not at the pointer"
+[ "$(drawn_from 480 450 40 1)" = 20 ] || fail "Wayland: the menu's left is not at the pointer"
+point_at 200 600
+xdotool click 1
+sleep 0.5
+point_at 1000 50
+whole_output FF0000
+ini_has "Index=3"
+
+open_on_wayland
+xdotool key Down Down Down Down Return # Grundfarbe Blau
+point_at 1000 50
+whole_output 0000FF
+ini_has "Index=4"
+
+open_on_wayland
+xdotool key Up Up Up Up Return # Testbild
+point_at 1000 50
+wait_for_region C0C0C0 966 710 6 56
+wait_for_region 000000 30 300 14 30
+ini_has "Index=7"
+
+open_on_wayland
+xdotool key Up Up Return # Ende
+wait_for_exit
+echo "PASS: Wayland: output covered, menu at the pointer, a click beside it closes it, choices work"
