@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Display scaling at 1.25, 1.5 and 2: every device pixel shows the colour, the position label
+# Display scaling at 1.25, 1.5 and 2, set through Qt or through the desktop's Xft.dpi: every device pixel shows the colour, the position label
 # counts the device pixel under the pointer, the resolution label shows the screen's device
 # pixels, and the stretched test picture keeps its one-pixel gratings pure. The labels are
 # compared pixel by pixel with the same label drawn by label_probe.
@@ -25,13 +25,18 @@ probe_shot() { # KIND TEXT OUT.png
     wait "$pid" 2>/dev/null || true
 }
 
-for case in 1.25:1920x1080 1.5:1920x1080 2:3840x2160; do
-    scale=${case%%:*}
-    size=${case#*:}
+# SCALE:SIZE:HOW, HOW being Qt's own scale factor or the desktop's Xft.dpi (96 per 1.0).
+for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1920x1080:xft 2:3840x2160:xft; do
+    IFS=: read -r scale size how <<<"$case"
     width=${size%x*}
     height=${size#*x}
-    export QT_SCALE_FACTOR=$scale
     start_xvfb "$size"
+    if [ "$how" = qt ]; then
+        export QT_SCALE_FACTOR=$scale
+    else
+        unset QT_SCALE_FACTOR
+        echo "Xft.dpi: $(awk -v s="$scale" 'BEGIN { print 96 * s }')" | xrdb -merge
+    fi
     rm -rf "$CONFIG"
     start_app
 
@@ -51,6 +56,15 @@ for case in 1.25:1920x1080 1.5:1920x1080 2:3840x2160; do
         fail "scale $scale: the position label does not read \" Bildpunkt 1002 x 502 \""
     ! same_pixels 0 0 "$width" "$band" "$WORK/app.png" "$WORK/wrong.png" ||
         fail "scale $scale: the label comparison cannot tell 1002 from 1001"
+    # The scale took effect: the label's text starts just right of its left edge (98 units),
+    # after the leading blank.
+    box=$(convert "$WORK/app.png" -crop "${width}x${band}+0+0" +repage -format '%@' info:)
+    box=${box#*+}
+    text_left=${box%+*}
+    label_left=$(awk -v s="$scale" 'BEGIN { printf "%d", 98 * s }')
+    text_limit=$(awk -v s="$scale" 'BEGIN { printf "%d", (98 + 10) * s }')
+    [ "$text_left" -ge "$label_left" ] && [ "$text_left" -lt "$text_limit" ] ||
+        fail "scale $scale: the label's text starts at $text_left, not just right of $label_left"
 
     # The test picture: the resolution label in device pixels, the gratings pure.
     open_menu 1500 700
@@ -76,6 +90,6 @@ for case in 1.25:1920x1080 1.5:1920x1080 2:3840x2160; do
     kill "${PIDS[0]}"
     wait "${PIDS[0]}" 2>/dev/null || true
     PIDS=()
-    echo "scale $scale on $size: colour, position label, resolution label and picture right"
+    echo "scale $scale ($how) on $size: colour, position label, resolution label and picture right"
 done
 echo "PASS: display scaling"
