@@ -1,8 +1,10 @@
 #include "testscreen/native_window.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <array>
@@ -63,4 +65,42 @@ std::optional<QPoint> NativeWindow::pointerInDevicePixels(QWidget *window)
         at = QPoint(reply->win_x, reply->win_y);
     std::free(reply);
     return at;
+}
+
+std::optional<QRect> NativeWindow::screenInDevicePixels(const QScreen *screen)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !screen)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_randr_get_monitors_reply_t *reply = xcb_randr_get_monitors_reply(
+        connection, xcb_randr_get_monitors(connection, root, 1), nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<QRect> pixels;
+    const QPoint corner = screen->geometry().topLeft();
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        if (QPoint(it.data->x, it.data->y) == corner) {
+            pixels = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+            break;
+        }
+    }
+    std::free(reply);
+    return pixels;
+}
+
+void NativeWindow::setDeviceGeometry(QWidget *window, const QRect &pixels)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    const std::array<std::uint32_t, 4> values{std::uint32_t(pixels.x()), std::uint32_t(pixels.y()),
+                                              std::uint32_t(pixels.width()),
+                                              std::uint32_t(pixels.height())};
+    xcb_configure_window(connection, xcb_window_t(window->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values.data());
+    xcb_flush(connection);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
 #include <optional>
 
+class QScreen;
 class QWidget;
 
 // What the window needs from the windowing system beyond Qt. On X11 it talks to the X
@@ -19,5 +21,13 @@ void keepOutOfTaskbar(QWidget *window);
 // display scaling Qt hands out mouse positions already rounded to scaled units, from which
 // the device pixel cannot be recovered.
 std::optional<QPoint> pointerInDevicePixels(QWidget *window);
+
+// The screen's place and size on the desktop in device pixels, as the X server's RandR
+// monitors have them. Qt keeps a screen's top-left corner in device pixels, so that finds it.
+std::optional<QRect> screenInDevicePixels(const QScreen *screen);
+
+// Places the native window on that rectangle, which Qt's rounded scaled units may miss by a
+// pixel.
+void setDeviceGeometry(QWidget *window, const QRect &pixels);
 
 } // namespace NativeWindow

@@ -16,9 +16,14 @@ void StretchedPicture::setPicture(QImage picture)
     update();
 }
 
+void StretchedPicture::setDevicePixels(QSize size)
+{
+    m_devicePixels = size;
+}
+
 const QPixmap &StretchedPicture::stretched()
 {
-    const QSize target = size() * devicePixelRatioF();
+    const QSize target = m_devicePixels.isValid() ? m_devicePixels : size() * devicePixelRatioF();
     if (!m_picture.isNull() && m_stretched.size() != target) {
         m_stretched = QPixmap::fromImage(
             m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));

@@ -16,6 +16,9 @@ public:
 
     void setPicture(QImage picture);
     bool hasPicture() const { return !m_picture.isNull(); }
+    // The widget's size in device pixels, where the owner knows it better than the scaled
+    // size times the scale factor, which rounds.
+    void setDevicePixels(QSize size);
 
     // The picture as it is put on the screen at the current size.
     const QPixmap &stretched();
@@ -26,4 +29,5 @@ protected:
 private:
     QImage m_picture;
     QPixmap m_stretched;
+    QSize m_devicePixels;
 };

@@ -117,9 +117,20 @@ void Farbwacht::showFullScreenAtPointer()
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    m_screenSize = screen->geometry().size();
+    m_screenPixels = NativeWindow::screenInDevicePixels(screen);
     setGeometry(screen->geometry());
     NativeWindow::keepOutOfTaskbar(this);
     showFullScreen();
+    if (m_screenPixels)
+        NativeWindow::setDeviceGeometry(this, *m_screenPixels);
+}
+
+QSize Farbwacht::devicePixels(QSize size) const
+{
+    if (m_screenPixels && size == m_screenSize)
+        return m_screenPixels->size();
+    return (QSizeF(size) * devicePixelRatioF()).toSize();
 }
 
 QAction *Farbwacht::newEntry(const char *caption, bool separator)
@@ -201,9 +212,10 @@ void Farbwacht::Form_Resize()
 {
     const int w = width();
     const int h = height();
-    ImageTestBild->resize(w, h);
     // The resolution in the screen's own pixels; the layout stays in scaled units.
-    const QSize device = (QSizeF(w, h) * devicePixelRatioF()).toSize();
+    const QSize device = devicePixels(size());
+    ImageTestBild->resize(w, h);
+    ImageTestBild->setDevicePixels(device);
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
                                    .arg(device.width())
                                    .arg(device.height());

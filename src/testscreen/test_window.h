@@ -27,8 +27,9 @@ public:
 
     QColor BackColor() const { return m_backColor; }
 
-    // Covers the whole screen under the pointer, desktop panels included. The geometry is set
-    // as well as the full-screen state, so it holds even where no window manager runs.
+    // Covers the whole screen under the pointer, desktop panels included, to its last pixel
+    // whatever the display scaling. The geometry is set as well as the full-screen state, so
+    // it holds even where no window manager runs.
     void showFullScreenAtPointer();
 
 public slots:
@@ -97,8 +98,15 @@ private:
     bool takeColourFromChooser();
     void showIcon();
     void showNow();
+    QSize devicePixels(QSize size) const;
 
     SettingsStore &m_store;
+    // The screen the window covers, in scaled units and in its own pixels, where the
+    // windowing system tells the latter. Scaled sizes are rounded, so the screen's pixels
+    // cannot be computed back from them (1024 / 1.5 = 682.67 becomes 683, and 683 x 1.5 is
+    // 1025, a row too many).
+    QSize m_screenSize;
+    std::optional<QRect> m_screenPixels;
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
 };

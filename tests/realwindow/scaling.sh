@@ -26,7 +26,10 @@ probe_shot() { # KIND TEXT OUT.png
 }
 
 # SCALE:SIZE:HOW, HOW being Qt's own scale factor or the desktop's Xft.dpi (96 per 1.0).
-for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1920x1080:xft 2:3840x2160:xft; do
+# At 1.5 on 1280 x 1024 the height in scaled units, 682.67, is rounded to 683, and 683 x 1.5
+# would make 1025 rows.
+for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
+    1.5:1920x1080:xft 2:3840x2160:xft; do
     IFS=: read -r scale size how <<<"$case"
     width=${size%x*}
     height=${size#*x}
@@ -67,7 +70,7 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1920x1080:xft 
         fail "scale $scale: the label's text starts at $text_left, not just right of $label_left"
 
     # The test picture: the resolution label in device pixels, the gratings pure.
-    open_menu 1500 700
+    open_menu $((width * 3 / 4)) $((height / 2))
     xdotool key Up Up Up Up Return
     sleep 1.3 # the icon leaves
     xdotool mousemove 0 "$((height - 1))"

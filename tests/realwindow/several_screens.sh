@@ -3,7 +3,8 @@
 # right, as two RandR monitors of an X.Org server with the dummy video driver (Xvfb cannot
 # define a second monitor). The window fills exactly the screen under the pointer at start,
 # counts positions from that screen's top-left corner, shows that screen's size, and leaves
-# the other screen as it was. Needs root, as the X.Org server does; skips otherwise.
+# the other screen as it was, also where scaled units do not come out whole. Needs root, as
+# the X.Org server does; skips otherwise.
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
@@ -128,4 +129,22 @@ for side in right left; do
     end_app
     echo "$side screen: filled alone, positions from its corner, $width x $height shown"
 done
+# At scale 1.5 the right screen is 853.33 x 682.67 scaled units, which Qt rounds to 853 x 683:
+# the window must still end at the screen's last pixel row, not one row below it.
+export QT_SCALE_FACTOR=1.5
+rm -rf "$CONFIG"
+xdotool mousemove 2500 500
+start_app
+wait_for_region FFFFFF 1920 100 1280 924
+sleep 1.2 # the icon leaves
+shot
+same_pixels 0 0 1920 1080 "$WORK/shot.png" "$WORK/empty.png" ||
+    fail "scale 1.5: the left screen changed"
+window=$(xdotool search --onlyvisible --class farbwacht | head -1)
+geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 }
+    /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+    END { print w "x" h "+" x "+" y }')
+[ "$geometry" = 1280x1024+1920+0 ] || fail "scale 1.5: the window is $geometry"
+end_app
+echo "right screen at scale 1.5: the window is the screen's 1280 x 1024 pixels exactly"
 echo "PASS: several screens"
