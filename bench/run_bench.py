@@ -198,20 +198,54 @@ class Bench:
         self.stop(pid)
         return times
 
+    def bring_to_front(self, pid, expect):
+        """Raises a program's window above the others, gives it the keyboard and waits until
+        the grid shows it. No window manager runs, so the bench stacks the windows itself."""
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                env=self.env(), capture_output=True, text=True).stdout.split()
+        if not window:
+            raise RuntimeError(f"no window of {pid}")
+        self.xdotool("windowraise", window[0], "windowfocus", window[0])
+        for _ in range(20):
+            if set(self.sample("capture", *self.grid()).strip().split(",")) == {expect}:
+                return
+        raise RuntimeError(f"{pid} did not come to the front")
+
     def menu_latency(self):
-        floor_ms, ours_ms = self.floor_key_switches(), []
-        _, _, pid = self.start([self.farbwacht], WHITE, self.config())
+        """Three programs run at once and take turns in front, round by round: the floor
+        switches colour on a key, the floor with a menu and farbwacht on a menu choice."""
+        floor_ms, menu_floor_ms, ours_ms = [], [], []
+        _, _, floor = self.start([self.floor, "--start", RED], RED)
+        _, _, ours = self.start([self.farbwacht], WHITE, self.config())
+        _, _, menu_floor = self.start([self.floor, "--start", "00FF00", "--menu", "1"], "00FF00")
+        floor_colour, menu_floor_colour = RED, "00FF00"
         for n in range(self.rounds + 1):
+            self.bring_to_front(floor, floor_colour)
+            floor_colour = BLUE if floor_colour == RED else RED
+            floor_time = self.key(floor_colour)
+
+            self.bring_to_front(menu_floor, menu_floor_colour)
+            self.open_menu_and_walk("Down", "Down", "Down", "Down")  # "Blue"
+            menu_floor_time = self.key(BLUE)
+            self.open_menu_and_walk("Down")  # back to "White", not timed
+            self.key(WHITE)
+            menu_floor_colour = WHITE
+
+            self.bring_to_front(ours, WHITE)
             self.open_menu_and_walk("Down", "Down", "Down", "Down")  # "Grundfarbe Blau"
-            ms = self.key(BLUE)
-            if n:
-                ours_ms.append(ms)
+            ours_time = self.key(BLUE)
             self.open_menu_and_walk("Down")  # back to "Farbe Weis", not timed
             self.key(WHITE)
-        self.stop(pid)
+            if n:  # round 0 is the warm-up
+                floor_ms.append(floor_time)
+                menu_floor_ms.append(menu_floor_time)
+                ours_ms.append(ours_time)
+        for pid in (floor, ours, menu_floor):
+            self.stop(pid)
         med = statistics.median
         self.row("menu choice to screen (ms)", floor_ms, ours_ms, "<= 16.7 and ratio <= 1.3",
                  med(ours_ms) <= 16.7 and med(ours_ms) <= 1.3 * med(floor_ms))
+        self.row("  against the floor with a menu", menu_floor_ms, ours_ms, "(reference)", True)
 
     def picture_switch_4k(self):
         big = Xvfb("3840x2160")
