@@ -19,6 +19,7 @@ class TestTestWindow : public QObject
 
 private slots:
     void emptyStoreStartsWhite();
+    void positionLabelFitsItsTextOnceShown();
     void storedChoiceIsReplayedAtStart_data();
     void storedChoiceIsReplayedAtStart();
     void storedChooserChoiceOpensChooserAtStart_data();
@@ -62,6 +63,20 @@ void TestTestWindow::emptyStoreStartsWhite()
     for (QWidget *area : {static_cast<QWidget *>(&f.window), static_cast<QWidget *>(f.window.Höhe),
                           static_cast<QWidget *>(f.window.Mausposition)})
         QCOMPARE(area->cursor().shape(), Qt::CrossCursor);
+}
+
+void TestTestWindow::positionLabelFitsItsTextOnceShown()
+{
+    // The label is measured only after the first frame, so the colour is not held back by
+    // the font system; it must still end up as wide as its text.
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.resize(640, 480);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QTRY_VERIFY(f.window.Mausposition->width() > 0);
+    QCOMPARE(f.window.Mausposition->width(), f.window.Mausposition->sizeHint().width());
+    QCOMPARE(f.window.Mausposition->text(), u"Höhe + Breit"_s);
 }
 
 void TestTestWindow::storedChoiceIsReplayedAtStart_data()

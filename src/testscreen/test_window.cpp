@@ -90,8 +90,9 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
 
     Mausposition->setObjectName(u"Mausposition"_s);
     Mausposition->setFont(EmbossedLabel::classicFont());
+    // Its width follows its text once the first frame is on the screen: measuring text
+    // starts the font system, which would hold back the first frame by some 10 ms.
     Mausposition->setGeometry(98, 0, 0, kLabelHeight);
-    Mausposition->setTextFittingWidth(Mausposition->text());
 
     Höhe->setObjectName(u"Höhe"_s);
     Höhe->setFont(EmbossedLabel::classicFont());
@@ -219,8 +220,9 @@ void Farbwacht::Form_Resize()
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
                                    .arg(device.width())
                                    .arg(device.height());
-    Höhe->setFont(fontFittingBox(EmbossedLabel::classicFont(), resolution, Höhe->size()));
     Höhe->setText(resolution);
+    if (!Höhe->isHidden())
+        fitResolutionLabel();
     // Centred over the 320 pixels of the label; a half-pixel edge rounds down.
     Höhe->move(w / 2 - kHoeheWidth / 2, 0);
 }
@@ -342,6 +344,7 @@ void Farbwacht::Testbild_Click()
 {
     for (QAction *element : ColorIndex)
         element->setChecked(false);
+    fitResolutionLabel();
     Höhe->show();
     Testbild->setChecked(true);
     if (!ImageTestBild->hasPicture())
@@ -418,10 +421,25 @@ void Farbwacht::setBackColor(const QColor &colour)
     update();
 }
 
+void Farbwacht::fitResolutionLabel()
+{
+    Höhe->setFont(fontFittingBox(EmbossedLabel::classicFont(), Höhe->text(), Höhe->size()));
+}
+
+void Farbwacht::afterFirstFrame()
+{
+    Mausposition->setTextFittingWidth(Mausposition->text());
+}
+
 void Farbwacht::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), m_backColor);
+    if (!m_firstFramePainted) {
+        m_firstFramePainted = true;
+        // Queued, so it runs once this frame has been handed to the windowing system.
+        QMetaObject::invokeMethod(this, &Farbwacht::afterFirstFrame, Qt::QueuedConnection);
+    }
 }
 
 void Farbwacht::resizeEvent(QResizeEvent *)

@@ -99,6 +99,10 @@ private:
     void showIcon();
     void showNow();
     QSize devicePixels(QSize size) const;
+    // The resolution label's font, shrunk until its text fits the label's box.
+    void fitResolutionLabel();
+    // What can wait until the colour is on the screen.
+    void afterFirstFrame();
 
     SettingsStore &m_store;
     // The screen the window covers, in scaled units and in its own pixels, where the
@@ -109,4 +113,5 @@ private:
     std::optional<QRect> m_screenPixels;
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
+    bool m_firstFramePainted = false;
 };
