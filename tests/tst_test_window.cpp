@@ -19,6 +19,7 @@ class TestTestWindow : public QObject
 
 private slots:
     void emptyStoreStartsWhite();
+    void positionLabelFitsItsTextOnceShown_data();
     void positionLabelFitsItsTextOnceShown();
     void storedChoiceIsReplayedAtStart_data();
     void storedChoiceIsReplayedAtStart();
@@ -65,11 +66,20 @@ void TestTestWindow::emptyStoreStartsWhite()
         QCOMPARE(area->cursor().shape(), Qt::CrossCursor);
 }
 
+void TestTestWindow::positionLabelFitsItsTextOnceShown_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain colour") << u"3"_s;
+    QTest::newRow("test picture, which hides the window's own painting") << u"7"_s;
+}
+
 void TestTestWindow::positionLabelFitsItsTextOnceShown()
 {
     // The label is measured only after the first frame, so the colour is not held back by
     // the font system; it must still end up as wide as its text.
+    QFETCH(QString, stored);
     WindowFixture f;
+    f.setFarbwacht(u"Status"_s, u"Index"_s, stored);
     f.window.Form_Load();
     f.window.resize(640, 480);
     f.window.show();

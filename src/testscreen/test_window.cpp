@@ -107,6 +107,9 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     Timer_Auto->setObjectName(u"Timer_Auto"_s);
     Timer_Auto->setTimerType(Qt::PreciseTimer);
 
+    installEventFilter(this);
+    ImageTestBild->installEventFilter(this);
+
     buildMenu();
     connectHandlers();
 }
@@ -431,15 +434,21 @@ void Farbwacht::afterFirstFrame()
     Mausposition->setTextFittingWidth(Mausposition->text());
 }
 
-void Farbwacht::paintEvent(QPaintEvent *event)
+bool Farbwacht::eventFilter(QObject *watched, QEvent *event)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), m_backColor);
-    if (!m_firstFramePainted) {
+    // The first frame is painted by the window, or in picture mode by the picture over it.
+    if (event->type() == QEvent::Paint && !m_firstFramePainted) {
         m_firstFramePainted = true;
         // Queued, so it runs once this frame has been handed to the windowing system.
         QMetaObject::invokeMethod(this, &Farbwacht::afterFirstFrame, Qt::QueuedConnection);
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Farbwacht::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), m_backColor);
 }
 
 void Farbwacht::resizeEvent(QResizeEvent *)

@@ -81,6 +81,7 @@ protected:
     // A clock that only goes forward, whatever happens to the date and time, in milliseconds.
     virtual qint64 steadyMilliseconds() const;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
