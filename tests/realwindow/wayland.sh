@@ -57,11 +57,10 @@ kill "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 echo "headless output covered with the stored colour and the test picture"
 
-# whole_output RRGGBB: below the labels and away from the pointer (weston draws it into its
-# output), the output shows that colour alone.
+# whole_output RRGGBB: below the labels, to the last row and column, the output shows that
+# colour alone. The pointer is parked above that, as weston draws it into its output.
 whole_output() {
-    wait_for_region "$1" 0 100 1024 300
-    wait_for_region "$1" 0 400 980 368
+    wait_for_region "$1" 0 100 1024 668
 }
 
 # weston's X window takes the top-left 1024 x 768 of a larger X screen. weston moves its pointer
