@@ -121,11 +121,33 @@ void Farbwacht::showFullScreenAtPointer()
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    m_screenSize = screen->geometry().size();
-    m_screenPixels = NativeWindow::screenInDevicePixels(screen);
+    m_screen = screen;
+    readScreen();
     setGeometry(screen->geometry());
     NativeWindow::keepOutOfTaskbar(this);
     showFullScreen();
+    placeOnScreenPixels();
+    // A monitor is tested in more than one mode: the window follows its screen's changes.
+    connect(screen, &QScreen::geometryChanged, this, &Farbwacht::followScreen);
+}
+
+void Farbwacht::followScreen()
+{
+    if (!m_screen)
+        return;
+    readScreen();
+    setGeometry(m_screen->geometry());
+    placeOnScreenPixels();
+}
+
+void Farbwacht::readScreen()
+{
+    m_screenSize = m_screen->geometry().size();
+    m_screenPixels = NativeWindow::screenInDevicePixels(m_screen);
+}
+
+void Farbwacht::placeOnScreenPixels()
+{
     if (m_screenPixels)
         NativeWindow::setDeviceGeometry(this, *m_screenPixels);
 }

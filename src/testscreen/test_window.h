@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <array>
@@ -99,6 +101,9 @@ private:
     bool takeColourFromChooser();
     void showIcon();
     void showNow();
+    void followScreen();
+    void readScreen();
+    void placeOnScreenPixels();
     QSize devicePixels(QSize size) const;
     // The resolution label's font, shrunk until its text fits the label's box.
     void fitResolutionLabel();
@@ -110,6 +115,7 @@ private:
     // windowing system tells the latter. Scaled sizes are rounded, so the screen's pixels
     // cannot be computed back from them (1024 / 1.5 = 682.67 becomes 683, and 683 x 1.5 is
     // 1025, a row too many).
+    QPointer<QScreen> m_screen;
     QSize m_screenSize;
     std::optional<QRect> m_screenPixels;
     QColor m_backColor = Qt::white;

@@ -3,8 +3,8 @@
 # right, as two RandR monitors of an X.Org server with the dummy video driver (Xvfb cannot
 # define a second monitor). The window fills exactly the screen under the pointer at start,
 # counts positions from that screen's top-left corner, shows that screen's size, and leaves
-# the other screen as it was, also where scaled units do not come out whole. Needs root, as
-# the X.Org server does; skips otherwise.
+# the other screen as it was, also where scaled units do not come out whole, and follows its
+# screen when that changes its mode. Needs root, as the X.Org server does; skips otherwise.
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
@@ -65,6 +65,18 @@ probe_shot() { # KIND TEXT OUT.png: the label as the probe draws it on the point
     import -window root "$3"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+}
+
+window_geometry() { # the program's window as WxH+X+Y in device pixels
+    local window
+    window=$(xdotool search --onlyvisible --class farbwacht | head -1)
+    xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 }
+        /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        END { print w "x" h "+" x "+" y }'
+}
+
+window_is() { # WxH+X+Y
+    [ "$(window_geometry)" = "$1" ]
 }
 
 end_app() {
@@ -140,11 +152,30 @@ sleep 1.2 # the icon leaves
 shot
 same_pixels 0 0 1920 1080 "$WORK/shot.png" "$WORK/empty.png" ||
     fail "scale 1.5: the left screen changed"
-window=$(xdotool search --onlyvisible --class farbwacht | head -1)
-geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 }
-    /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-    END { print w "x" h "+" x "+" y }')
-[ "$geometry" = 1280x1024+1920+0 ] || fail "scale 1.5: the window is $geometry"
+[ "$(window_geometry)" = 1280x1024+1920+0 ] || fail "scale 1.5: the window is $(window_geometry)"
 end_app
 echo "right screen at scale 1.5: the window is the screen's 1280 x 1024 pixels exactly"
+unset QT_SCALE_FACTOR
+
+# The left screen changes its mode while the test picture shows: the window follows it.
+rm -rf "$CONFIG"
+mkdir -p "$CONFIG/farbwacht"
+printf '[Status]\nIndex=7\n' >"$INI"
+xdotool mousemove 500 500
+start_app
+wait_for_region 000000 30 300 14 30 # a grid cell of the picture
+xrandr --output DUMMY0 --mode 1280x1024
+wait_until 5 window_is 1280x1024+0+0 || fail "mode change: the window is $(window_geometry)"
+sleep 0.5
+shot
+cp "$WORK/shot.png" "$WORK/app.png"
+probe_shot resolution "Bildschirm Auflösung 1280 Duded x 1024 Duded" "$WORK/right.png"
+same_pixels $((640 - 160)) 0 320 20 "$WORK/app.png" "$WORK/right.png" ||
+    fail "mode change: the resolution label does not read 1280 x 1024"
+colours=$(region_colours $((217 * 1280 / 1024 + 2)) $((397 * 1024 / 768 + 2)) \
+    $((590 * 1280 / 1024 - 4)) $((60 * 1024 / 768 - 4)) | tr '\n' ' ')
+[ "$colours" = "000000 FFFFFF " ] || fail "mode change: the picture's gratings show $colours"
+end_app
+xrandr --output DUMMY0 --mode 1920x1080
+echo "left screen changed to 1280 x 1024 while shown: the window and the picture followed"
 echo "PASS: several screens"
