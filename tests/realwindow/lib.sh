@@ -155,3 +155,24 @@ open_menu() {
     wait_for_change "$before" "$1" "$2" 40 40
     sleep 0.2 # the menu grabs the keyboard just after it is mapped
 }
+
+# same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
+same_pixels() {
+    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
+    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
+    local differing
+    differing=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1) || true
+    [ "$differing" = 0 ]
+}
+
+# probe_shot KIND TEXT OUT.png: a screenshot of a label as tests/helpers/label_probe ($PROBE)
+# draws it, full screen on the pointer's screen.
+probe_shot() {
+    "$PROBE" "$1" "$2" >/dev/null 2>&1 &
+    local pid=$!
+    PIDS+=("$pid")
+    sleep 1
+    import -window root "$3"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}

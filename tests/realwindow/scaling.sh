@@ -1,29 +1,11 @@
 #!/usr/bin/env bash
-# Display scaling at 1.25, 1.5 and 2, set through Qt or through the desktop's Xft.dpi: every device pixel shows the colour, the position label
-# counts the device pixel under the pointer, the resolution label shows the screen's device
-# pixels, and the stretched test picture keeps its one-pixel gratings pure. The labels are
-# compared pixel by pixel with the same label drawn by label_probe.
+# Display scaling at 1.25, 1.5 and 2, set through Qt or through the desktop's Xft.dpi: every
+# device pixel shows the colour, the position label counts the device pixel under the
+# pointer, the resolution label shows the screen's device pixels, and the stretched test
+# picture keeps its one-pixel gratings pure. The labels are compared pixel by pixel with the
+# same label drawn by label_probe.
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
-
-# same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
-same_pixels() {
-    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
-    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
-    local differing
-    differing=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1) || true
-    [ "$differing" = 0 ]
-}
-
-probe_shot() { # KIND TEXT OUT.png
-    "$PROBE" "$1" "$2" >/dev/null 2>&1 &
-    local pid=$!
-    PIDS+=("$pid")
-    sleep 1
-    import -window root "$3"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-}
 
 # SCALE:SIZE:HOW, HOW being Qt's own scale factor or the desktop's Xft.dpi (96 per 1.0).
 # At 1.5 on 1280 x 1024 the height in scaled units, 682.67, is rounded to 683, and 683 x 1.5

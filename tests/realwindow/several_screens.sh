@@ -48,25 +48,6 @@ xrandr --addmode DUMMY1 1280x1024
 xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1280x1024 --pos 1920x0
 [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ] || fail "two monitors expected"
 
-# same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
-same_pixels() {
-    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
-    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
-    local differing
-    differing=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1) || true
-    [ "$differing" = 0 ]
-}
-
-probe_shot() { # KIND TEXT OUT.png: the label as the probe draws it on the pointer's screen
-    "$PROBE" "$1" "$2" >/dev/null 2>&1 &
-    local pid=$!
-    PIDS+=("$pid")
-    sleep 1
-    import -window root "$3"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-}
-
 window_geometry() { # the program's window as WxH+X+Y in device pixels
     local window
     window=$(xdotool search --onlyvisible --class farbwacht | head -1)
