@@ -143,7 +143,11 @@ void Farbwacht::followScreen()
 void Farbwacht::readScreen()
 {
     m_screenSize = m_screen->geometry().size();
-    m_screenPixels = NativeWindow::screenInDevicePixels(m_screen);
+    // Unscaled, Qt's sizes are the screen's pixels already: no round trip to the server, and
+    // no placing of the window beyond what Qt does.
+    m_screenPixels = m_screen->devicePixelRatio() == 1.0
+                         ? std::nullopt
+                         : NativeWindow::screenInDevicePixels(m_screen);
 }
 
 void Farbwacht::placeOnScreenPixels()
