@@ -49,11 +49,10 @@ xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1280x10
 [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ] || fail "two monitors expected"
 
 window_geometry() { # the program's window as WxH+X+Y in device pixels
-    local window
-    window=$(xdotool search --onlyvisible --class farbwacht | head -1)
-    xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 }
-        /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-        END { print w "x" h "+" x "+" y }'
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --class farbwacht |
+        head -1)")"
+    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
 }
 
 window_is() { # WxH+X+Y
