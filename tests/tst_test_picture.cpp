@@ -23,6 +23,13 @@ bool insideCorner(int x, int y)
     return (left || right) && (top || bottom);
 }
 
+// What the widget paints, in its own pixels.
+QImage shown(StretchedPicture &view, QRect area = {})
+{
+    return view.grab(area.isValid() ? area : view.rect()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
 QSet<QRgb> coloursIn(const QImage &image, QRect area)
 {
     QSet<QRgb> colours;
@@ -40,14 +47,16 @@ class TestTestPicture : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_picture = TestPicture::draw(); }
+    void initTestCase() { m_picture = TestPicture::built(); }
 
+    void builtPictureIsTheDrawnOne();
     void pictureHasItsSize();
     void gridLinesAreSinglePixels();
     void cornerSquaresHoldArrows();
     void gratingsAlternatePixelByPixel();
     void stretchingKeepsPixelsPure_data();
     void stretchingKeepsPixelsPure();
+    void partsRepaintLikeTheWhole();
     void testbildShowsPictureAndResolution();
     void testbildAtScreenSizes_data();
     void testbildAtScreenSizes();
@@ -57,6 +66,15 @@ private slots:
 private:
     QImage m_picture;
 };
+
+void TestTestPicture::builtPictureIsTheDrawnOne()
+{
+    // Carried in the program (the same pixels at every call, not drawn again) and equal to
+    // what the drawing code draws now.
+    QCOMPARE(TestPicture::built().constBits(), m_picture.constBits());
+    QCOMPARE(m_picture.format(), QImage::Format_RGB32);
+    QCOMPARE(m_picture, TestPicture::draw());
+}
 
 void TestTestPicture::pictureHasItsSize()
 {
@@ -130,7 +148,7 @@ void TestTestPicture::stretchingKeepsPixelsPure()
     StretchedPicture view(&parent);
     view.setPicture(m_picture);
     view.resize(screen);
-    const QImage stretched = view.stretched().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage stretched = shown(view);
     QCOMPARE(stretched.size(), screen);
 
     const double sx = screen.width() / 1024.0, sy = screen.height() / 768.0;
@@ -143,11 +161,31 @@ void TestTestPicture::stretchingKeepsPixelsPure()
     QCOMPARE(stretched.pixel(screen.width() - 1, screen.height() - 1), kGridGray);
 }
 
+void TestTestPicture::partsRepaintLikeTheWhole()
+{
+    // A part repainted alone (under a closing menu, behind a label) must come out as the same
+    // pixels as in the whole picture, whatever its edges.
+    QWidget parent;
+    StretchedPicture view(&parent);
+    view.setPicture(m_picture);
+    view.resize(1920, 1080);
+    const QImage whole = shown(view);
+    for (const QRect part : {QRect(0, 0, 1, 1), QRect(1, 1, 3, 2), QRect(217, 390, 201, 77),
+                             QRect(1001, 33, 919, 1047), QRect(1919, 1079, 1, 1)})
+        QCOMPARE(shown(view, part), whole.copy(part));
+    // Each pixel shows the picture pixel under its centre.
+    QCOMPARE(whole.pixel(0, 0), m_picture.pixel(0, 0));
+    QCOMPARE(whole.pixel(1000, 500), m_picture.pixel(2001 * 1024 / 3840, 1001 * 768 / 2160));
+    QCOMPARE(whole.pixel(1919, 1079), m_picture.pixel(1023, 767));
+}
+
 void TestTestPicture::testbildShowsPictureAndResolution()
 {
     WindowFixture f;
     f.window.Form_Load();
     f.window.ColorIndex_Click(3);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.window.Timer_Timer();
 
     f.window.Testbild->trigger();
@@ -195,7 +233,7 @@ void TestTestPicture::testbildAtScreenSizes()
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
 
     QTRY_COMPARE(f.window.ImageTestBild->geometry(), QRect(QPoint(0, 0), screen));
-    QCOMPARE(f.window.ImageTestBild->stretched().size(), screen);
+    QCOMPARE(f.window.ImageTestBild->devicePixels(), screen);
     QCOMPARE(f.window.Höhe->text(), text);
     QCOMPARE(f.window.Höhe->geometry(), QRect(left, 0, 320, 20));
     // The icon and both labels lie above the picture.
@@ -221,9 +259,12 @@ void TestTestPicture::storedTestPictureComesBackAtStart()
     f.window.Form_Load();
     QCOMPARE(f.marks(), (QStringList{u"Testbild"_s, u"Bildpunktanzeige"_s}));
     QVERIFY(!f.window.ImageTestBild->isHidden());
-    QVERIFY(!f.window.Höhe->isHidden());
     QCOMPARE(f.window.BackColor(), QColor(Qt::black));
     QCOMPARE(f.window.Mausposition->backColor(), QColor(Qt::black)); // as created
+    // The resolution label follows the picture's first frame.
+    QVERIFY(f.window.Höhe->isHidden());
+    f.window.show();
+    QTRY_VERIFY(!f.window.Höhe->isHidden());
 }
 
 void TestTestPicture::colourChoiceEndsTestPicture()

@@ -1,6 +1,25 @@
 #include "testscreen/stretched_picture.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Rows stretched at a time: small enough to stay in the cache, large enough that drawing
+// the bands costs little.
+constexpr int kBandRows = 32;
+
+// The picture pixel under the centre of screen pixel `i` of `screen` pixels.
+int sourceOf(int i, int screen, int picture)
+{
+    return int((2 * qint64(i) + 1) * picture / (2 * qint64(screen)));
+}
+
+} // namespace
 
 StretchedPicture::StretchedPicture(QWidget *parent)
     : QWidget(parent)
@@ -11,8 +30,9 @@ StretchedPicture::StretchedPicture(QWidget *parent)
 
 void StretchedPicture::setPicture(QImage picture)
 {
-    m_picture = std::move(picture);
-    m_stretched = QPixmap();
+    m_picture = picture.format() == QImage::Format_RGB32
+        ? std::move(picture)
+        : picture.convertToFormat(QImage::Format_RGB32);
     update();
 }
 
@@ -21,24 +41,57 @@ void StretchedPicture::setDevicePixels(QSize size)
     m_devicePixels = size;
 }
 
-const QPixmap &StretchedPicture::stretched()
+QSize StretchedPicture::devicePixels() const
 {
-    const QSize target = m_devicePixels.isValid() ? m_devicePixels : size() * devicePixelRatioF();
-    if (!m_picture.isNull() && m_stretched.size() != target) {
-        m_stretched = QPixmap::fromImage(
-            m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        m_stretched.setDevicePixelRatio(devicePixelRatioF());
-    }
-    return m_stretched;
+    if (m_devicePixels.isValid())
+        return m_devicePixels;
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
-void StretchedPicture::paintEvent(QPaintEvent *)
+void StretchedPicture::stretchPart(const QImage &picture, QSize size, QRect area, QImage &out)
 {
-    // The painter clips to the region being repainted.
+    std::vector<int> columns(std::size_t(area.width()));
+    for (int x = 0; x < area.width(); ++x)
+        columns[std::size_t(x)] = sourceOf(area.left() + x, size.width(), picture.width());
+    int previousRow = -1;
+    for (int y = 0; y < area.height(); ++y) {
+        auto *target = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const int row = sourceOf(area.top() + y, size.height(), picture.height());
+        if (row == previousRow) { // stretched rows repeat
+            std::memcpy(target, out.constScanLine(y - 1), std::size_t(area.width()) * 4);
+            continue;
+        }
+        const auto *source = reinterpret_cast<const QRgb *>(picture.constScanLine(row));
+        for (int x = 0; x < area.width(); ++x)
+            target[x] = source[columns[std::size_t(x)]];
+        previousRow = row;
+    }
+}
+
+void StretchedPicture::paintEvent(QPaintEvent *event)
+{
     QPainter painter(this);
-    const QPixmap &picture = stretched();
-    if (picture.isNull())
-        painter.fillRect(rect(), Qt::black);
-    else
-        painter.drawPixmap(0, 0, picture);
+    if (m_picture.isNull()) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    // Paint in device pixels: the bands are placed on whole screen pixels, never rescaled.
+    const qreal ratio = devicePixelRatioF();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QSize size = devicePixels();
+    const QRect screen(QPoint(0, 0), size);
+    for (const QRect &logical : event->region()) {
+        const QRect area =
+            QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio)
+                .toAlignedRect()
+            & screen;
+        if (m_band.width() < area.width())
+            m_band = QImage(area.width(), kBandRows, QImage::Format_RGB32);
+        for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
+            const QRect band(area.left(), top, area.width(),
+                             std::min(kBandRows, area.bottom() + 1 - top));
+            stretchPart(m_picture, size, band, m_band);
+            painter.drawImage(band.topLeft(), m_band, QRect(QPoint(0, 0), band.size()));
+        }
+    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
-// Shows a picture stretched to the widget's own size, aspect ratio not kept. The stretched
-// copy is made once per size change, so repaints only copy pixels. Nearest-neighbour
-// stretching keeps one-pixel lines of a test picture sharp instead of smearing them gray.
+// Shows a picture stretched to the widget's own size in device pixels, aspect ratio not kept.
+// Each screen pixel shows the picture pixel under its centre (nearest neighbour), which keeps
+// one-pixel lines of a test picture sharp instead of smearing them gray. Only the region being
+// repainted is stretched, band by band, so no screen-sized copy is kept; a pixel comes out the
+// same whichever region it is painted with.
 class StretchedPicture : public QWidget
 {
     Q_OBJECT
@@ -19,15 +20,17 @@ public:
     // The widget's size in device pixels, where the owner knows it better than the scaled
     // size times the scale factor, which rounds.
     void setDevicePixels(QSize size);
+    QSize devicePixels() const;
 
-    // The picture as it is put on the screen at the current size.
-    const QPixmap &stretched();
+    // Writes the part `area` of `picture` stretched to `size` into the top-left of `out`,
+    // which must be RGB32 and at least as large as `area`.
+    static void stretchPart(const QImage &picture, QSize size, QRect area, QImage &out);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QImage m_picture;
-    QPixmap m_stretched;
     QSize m_devicePixels;
+    QImage m_band; // reused between repaints
 };

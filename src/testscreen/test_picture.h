@@ -26,6 +26,9 @@ inline constexpr int kCornerSquare = 60;
 inline constexpr QRect kPanel{217, 89, 590, 590};
 inline constexpr QRect kGratings{217, 397, 590, 60};
 
+// Draws the picture; needs the font system for its lettering.
 QImage draw();
+// The picture as draw() drew it when the program was built: no drawing and no fonts needed.
+QImage built();
 
 } // namespace TestPicture

@@ -373,11 +373,13 @@ void Farbwacht::Testbild_Click()
 {
     for (QAction *element : ColorIndex)
         element->setChecked(false);
-    fitResolutionLabel();
-    Höhe->show();
+    // Before the first frame the label waits for it: its text starts the font system, and
+    // the picture need not wait for that.
+    if (m_firstFramePainted)
+        showResolutionLabel();
     Testbild->setChecked(true);
     if (!ImageTestBild->hasPicture())
-        ImageTestBild->setPicture(TestPicture::draw()); // drawn when first asked for
+        ImageTestBild->setPicture(TestPicture::built());
     ImageTestBild->show();
     setBackColor(Qt::black);
     showIcon();
@@ -455,9 +457,17 @@ void Farbwacht::fitResolutionLabel()
     Höhe->setFont(fontFittingBox(EmbossedLabel::classicFont(), Höhe->text(), Höhe->size()));
 }
 
+void Farbwacht::showResolutionLabel()
+{
+    fitResolutionLabel();
+    Höhe->show();
+}
+
 void Farbwacht::afterFirstFrame()
 {
     Mausposition->setTextFittingWidth(Mausposition->text());
+    if (Testbild->isChecked() && !ImageTestBild->isHidden())
+        showResolutionLabel();
 }
 
 bool Farbwacht::eventFilter(QObject *watched, QEvent *event)

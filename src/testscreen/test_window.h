@@ -107,6 +107,7 @@ private:
     QSize devicePixels(QSize size) const;
     // The resolution label's font, shrunk until its text fits the label's box.
     void fitResolutionLabel();
+    void showResolutionLabel();
     // What can wait until the colour is on the screen.
     void afterFirstFrame();
 
