@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,6 +46,7 @@ private slots:
     void labelShowsPixelUnderPointer();
     void labelFollowsMovesWithButtonsDown();
     void labelWidthFollowsText();
+    void labelDrawsTextOnEachNewBackground();
     void offHidesAtNextMoveAndOnShowsAgain();
     void movesOverTheIconLeaveTheLabel();
 };
@@ -134,6 +136,54 @@ void TestPointerDisplay::labelWidthFollowsText()
     QCOMPARE(f.window.Mausposition->width(), narrow);
     QCOMPARE(f.window.Mausposition->pos(), QPoint(98, 0));
     QCOMPARE(f.window.Mausposition->height(), 20);
+}
+
+// The label as drawn straight onto its background: the text etched in Dark with a Light
+// copy one pixel below and to the right.
+QImage etchedDirectly(const EmbossedLabel &label, const QString &text, const QColor &back)
+{
+    QImage image(label.size(), QImage::Format_RGB32);
+    image.fill(back);
+    QPainter painter(&image);
+    painter.setFont(label.font());
+    const QRect area(QPoint(0, 0), label.size());
+    const int flags = int(label.alignment());
+    painter.setPen(label.palette().color(QPalette::Active, QPalette::Light));
+    painter.drawText(area.translated(1, 1), flags, text);
+    painter.setPen(label.palette().color(QPalette::Active, QPalette::Dark));
+    painter.drawText(area, flags, text);
+    return image;
+}
+
+void TestPointerDisplay::labelDrawsTextOnEachNewBackground()
+{
+    // The text is drawn once and reused; a new text or background must still show at once,
+    // as if drawn straight onto the background (rounding may differ by one step).
+    QWidget parent;
+    EmbossedLabel label(QString(), Qt::AlignLeft | Qt::AlignVCenter, &parent);
+    label.setFont(EmbossedLabel::classicFont());
+    label.setGeometry(98, 0, 0, 20);
+    const std::pair<QString, QColor> steps[] = {{u" Bildpunkt 1 x 1 "_s, kRed},
+                                                {u" Bildpunkt 1 x 1 "_s, kBlue},
+                                                {u" Bildpunkt 1920 x 1080 "_s, kBlue},
+                                                {u" Bildpunkt 1 x 1 "_s, kWhite},
+                                                {u" Bildpunkt 1 x 2 "_s, kWhite}};
+    for (const auto &[text, back] : steps) {
+        label.setBackColor(back);
+        label.setTextFittingWidth(text);
+        const QImage shown = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = etchedDirectly(label, text, back);
+        QCOMPARE(shown.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 1, qPrintable(u"%1 on %2: off by %3"_s.arg(text, back.name()).arg(worst)));
+    }
 }
 
 void TestPointerDisplay::offHidesAtNextMoveAndOnShowsAgain()

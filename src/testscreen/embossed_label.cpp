@@ -39,12 +39,33 @@ QColor EmbossedLabel::backColor() const
 
 void EmbossedLabel::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
+    // The background comes from the palette; the etched text is drawn once into a
+    // transparent image and laid over it, so a new background (every colour choice) does
+    // not lay out and draw the text again.
     const QRect area = contentsRect();
+    const qreal ratio = devicePixelRatioF();
+    const QColor light = palette().color(QPalette::Active, QPalette::Light);
+    const QColor dark = palette().color(QPalette::Active, QPalette::Dark);
     const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
-    painter.setClipRect(area);
-    painter.setPen(palette().color(QPalette::Active, QPalette::Light));
-    painter.drawText(area.translated(1, 1), flags, text());
-    painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
-    painter.drawText(area, flags, text());
+    const TextKey key{text(), font(), area.size(), ratio, light.rgba(), dark.rgba(), flags};
+    if (!(key == m_textKey)) {
+        m_text = QImage((QSizeF(area.size()) * ratio).toSize(),
+                        QImage::Format_ARGB32_Premultiplied);
+        m_text.setDevicePixelRatio(ratio);
+        // Point sizes turn into pixels by the device's dots per inch: the widget's, not 96.
+        m_text.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+        m_text.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+        m_text.fill(Qt::transparent);
+        QPainter text(&m_text);
+        const QRect box(QPoint(0, 0), area.size());
+        text.setFont(font());
+        text.setClipRect(box);
+        text.setPen(light);
+        text.drawText(box.translated(1, 1), flags, key.text);
+        text.setPen(dark);
+        text.drawText(box, flags, key.text);
+        m_textKey = key;
+    }
+    QPainter painter(this);
+    painter.drawImage(area.topLeft(), m_text);
 }

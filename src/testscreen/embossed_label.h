@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 
 // A disabled label as classic desktops draw it: the text etched in the shadow gray with a
@@ -23,4 +24,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // What the etched text was drawn with.
+    struct TextKey
+    {
+        QString text;
+        QFont font;
+        QSize size;
+        qreal ratio = 0;
+        QRgb light = 0;
+        QRgb dark = 0;
+        int flags = 0;
+        bool operator==(const TextKey &) const = default;
+    };
+    TextKey m_textKey;
+    QImage m_text;
 };
