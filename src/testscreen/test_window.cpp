@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -437,6 +438,9 @@ void Farbwacht::Timer_Auto_Timer()
 void Farbwacht::showIcon()
 {
     Bild->show();
+    // Qt posts a repaint of a child it shows; taken now, the icon goes out in the same frame
+    // as the colour instead of in a second one that first waits for the X server.
+    QCoreApplication::sendPostedEvents(Bild, QEvent::UpdateLater);
     Timer->start(); // restarts the full second when it is already running
 }
 
