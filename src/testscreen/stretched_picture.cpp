@@ -19,6 +19,27 @@ int sourceOf(int i, int screen, int picture)
     return int((2 * qint64(i) + 1) * picture / (2 * qint64(screen)));
 }
 
+// Fills the first `rows` rows of `band` with the stretched rows from `top` on, of a stretch to
+// `height` rows; `columns` holds the picture column of each pixel across the band.
+void stretchRows(const QImage &picture, const std::vector<int> &columns, int top, int rows,
+                 int height, QImage &band)
+{
+    const std::size_t width = columns.size();
+    int previousRow = -1;
+    for (int y = 0; y < rows; ++y) {
+        auto *target = reinterpret_cast<QRgb *>(band.scanLine(y));
+        const int row = sourceOf(top + y, height, picture.height());
+        if (row == previousRow) { // stretched rows repeat
+            std::memcpy(target, band.constScanLine(y - 1), width * 4);
+            continue;
+        }
+        const auto *source = reinterpret_cast<const QRgb *>(picture.constScanLine(row));
+        for (std::size_t x = 0; x < width; ++x)
+            target[x] = source[columns[x]];
+        previousRow = row;
+    }
+}
+
 } // namespace
 
 StretchedPicture::StretchedPicture(QWidget *parent)
@@ -48,26 +69,6 @@ QSize StretchedPicture::devicePixels() const
     return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
-void StretchedPicture::stretchPart(const QImage &picture, QSize size, QRect area, QImage &out)
-{
-    std::vector<int> columns(std::size_t(area.width()));
-    for (int x = 0; x < area.width(); ++x)
-        columns[std::size_t(x)] = sourceOf(area.left() + x, size.width(), picture.width());
-    int previousRow = -1;
-    for (int y = 0; y < area.height(); ++y) {
-        auto *target = reinterpret_cast<QRgb *>(out.scanLine(y));
-        const int row = sourceOf(area.top() + y, size.height(), picture.height());
-        if (row == previousRow) { // stretched rows repeat
-            std::memcpy(target, out.constScanLine(y - 1), std::size_t(area.width()) * 4);
-            continue;
-        }
-        const auto *source = reinterpret_cast<const QRgb *>(picture.constScanLine(row));
-        for (int x = 0; x < area.width(); ++x)
-            target[x] = source[columns[std::size_t(x)]];
-        previousRow = row;
-    }
-}
-
 void StretchedPicture::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -85,13 +86,18 @@ void StretchedPicture::paintEvent(QPaintEvent *event)
             QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio)
                 .toAlignedRect()
             & screen;
+        if (area.isEmpty())
+            continue;
+        std::vector<int> columns(std::size_t(area.width()));
+        for (int x = 0; x < area.width(); ++x)
+            columns[std::size_t(x)] = sourceOf(area.left() + x, size.width(), m_picture.width());
         if (m_band.width() < area.width())
             m_band = QImage(area.width(), kBandRows, QImage::Format_RGB32);
         for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
-            const QRect band(area.left(), top, area.width(),
-                             std::min(kBandRows, area.bottom() + 1 - top));
-            stretchPart(m_picture, size, band, m_band);
-            painter.drawImage(band.topLeft(), m_band, QRect(QPoint(0, 0), band.size()));
+            const int rows = std::min(kBandRows, area.bottom() + 1 - top);
+            stretchRows(m_picture, columns, top, rows, size.height(), m_band);
+            painter.drawImage(QPoint(area.left(), top), m_band,
+                              QRect(0, 0, area.width(), rows));
         }
     }
 }

@@ -22,10 +22,6 @@ public:
     void setDevicePixels(QSize size);
     QSize devicePixels() const;
 
-    // Writes the part `area` of `picture` stretched to `size` into the top-left of `out`,
-    // which must be RGB32 and at least as large as `area`.
-    static void stretchPart(const QImage &picture, QSize size, QRect area, QImage &out);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
