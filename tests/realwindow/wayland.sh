@@ -89,6 +89,23 @@ open_on_wayland() { # the menu at (500, 300)
     point_at 500 300
     open_menu 500 300
 }
+# menu_keys KEY...: under a loaded weston the menu can take the keyboard some time after its
+# window shows. A first Down, which lights the first entry, is sent until the menu shows it,
+# then the keys after it.
+MENU_AREA=(500 300 160 260)
+menu_lit() {
+    shot
+    [ "$(region_colours "${MENU_AREA[@]}")" != "$MENU_UNLIT" ]
+}
+menu_keys() {
+    shot
+    MENU_UNLIT=$(region_colours "${MENU_AREA[@]}")
+    for _ in 1 2 3; do
+        xdotool key Down
+        wait_until 3 menu_lit && { xdotool key "$@"; return; }
+    done
+    fail "Wayland: the menu took no keys"
+}
 open_on_wayland
 # The menu's top-left corner is the pointer: weston draws its cursor over that corner, so the
 # menu's top edge is found further right and its left edge further down.
@@ -108,19 +125,19 @@ whole_output FF0000
 ini_has "Index=3"
 
 open_on_wayland
-xdotool key Down Down Down Down Return # Grundfarbe Blau
+menu_keys Down Down Down Return # Grundfarbe Blau, the fourth entry
 point_at 1000 50
 whole_output 0000FF
 ini_has "Index=4"
 
 open_on_wayland
-xdotool key Up Up Up Up Return # Testbild
+menu_keys Up Up Up Up Return # Testbild, fourth from the last
 point_at 1000 50
 wait_for_region C0C0C0 966 710 6 56
 wait_for_region 000000 30 300 14 30
 ini_has "Index=7"
 
 open_on_wayland
-xdotool key Up Up Return # Ende
+menu_keys Up Up Return # Ende, next to the last
 wait_for_exit
 echo "PASS: Wayland: output covered, menu at the pointer, a click beside it closes it, choices work"
