@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdlib>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -18,5 +20,11 @@ int main(int argc, char *argv[])
     Farbwacht window(store);
     window.Form_Load();
     window.showFullScreenAtPointer();
-    return app.exec();
+    const int code = app.exec();
+    // Qt 6.4's Wayland client now and then deadlocks while it takes down its connection (its
+    // event thread waits for a read that never comes), and the process stays behind after
+    // "Ende". Every setting is on disk by now, so on Wayland the program leaves without that.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        std::_Exit(code);
+    return code;
 }
