@@ -104,3 +104,12 @@ void NativeWindow::setDeviceGeometry(QWidget *window, const QRect &pixels)
                          values.data());
     xcb_flush(connection);
 }
+
+void NativeWindow::waitForDisplay()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    // Any request with a reply will do: the server answers in order.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}

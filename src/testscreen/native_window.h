@@ -30,4 +30,8 @@ std::optional<QRect> screenInDevicePixels(const QScreen *screen);
 // pixel.
 void setDeviceGeometry(QWidget *window, const QRect &pixels);
 
+// Returns once the X server has carried out every request sent so far, so a frame just
+// handed over is on the screen.
+void waitForDisplay();
+
 } // namespace NativeWindow

@@ -469,6 +469,9 @@ void Farbwacht::showResolutionLabel()
 
 void Farbwacht::afterFirstFrame()
 {
+    // The labels' text starts the font system, which takes milliseconds of CPU and megabytes;
+    // on a small machine that would slow the X server's drawing of the first frame.
+    NativeWindow::waitForDisplay();
     Mausposition->setTextFittingWidth(Mausposition->text());
     if (Testbild->isChecked() && !ImageTestBild->isHidden())
         showResolutionLabel();
