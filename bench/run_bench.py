@@ -308,7 +308,9 @@ class Bench:
                      results["farbwacht"][i] == 0)
 
     def pace(self):
-        duration = "1" if self.quick else "10"
+        # farbwacht counts whole seconds on the clock, so a 1 s run may end at its first tick;
+        # 3 s leave at least two changes to time even at 500 ms.
+        duration = "3" if self.quick else "10"
         for pause in (10, 500):
             floor_stats = self.pace_of_floor(pause, float(duration))
             ours = self.pace_of_farbwacht(pause, duration)
@@ -372,6 +374,8 @@ class Bench:
         self.stop(pid)
         lines = dict(line.split(":", 1) for line in out.splitlines())
         stamps = [float(v) for v in lines["changes"].split()]
+        if len(stamps) < 2:
+            raise RuntimeError(f"the automatic change at {pause} ms showed {len(stamps)} changes")
         writes = int(lines["writes"])
         # Every tick stores "Index"; the first tick paints the white that is already there.
         ticks = len(stamps) + 1
