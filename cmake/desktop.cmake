@@ -33,21 +33,46 @@ endforeach()
 install(FILES ${icon_dir}/farbwacht.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${FARBWACHT_APP_ID}.svg)
-install(FILES ${desktop_dir}/farbwacht.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The man page and the changelog are compressed as Debian asks: gzip -9n keeps neither name
+# nor time stamp in the file, so two builds of the same source give the same bytes.
+set(debian_dir ${PROJECT_SOURCE_DIR}/resources/debian)
+set(gzipped_man ${PROJECT_BINARY_DIR}/doc/farbwacht.1.gz)
+set(gzipped_changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+function(farbwacht_gzip plain gzipped)
+    add_custom_command(OUTPUT ${gzipped}
+        COMMAND sh -c "mkdir -p \"$(dirname \"$2\")\" && gzip -9n -c \"$1\" > \"$2\"" sh
+                ${plain} ${gzipped}
+        DEPENDS ${plain}
+        VERBATIM)
+endfunction()
+farbwacht_gzip(${desktop_dir}/farbwacht.1 ${gzipped_man})
+farbwacht_gzip(${debian_dir}/changelog ${gzipped_changelog})
+add_custom_target(compressed_docs ALL DEPENDS ${gzipped_man} ${gzipped_changelog})
+install(FILES ${gzipped_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${gzipped_changelog} ${debian_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # cpack -G DEB: the runtime dependencies are computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME farbwacht)
 set(CPACK_PACKAGE_VENDOR "Farbwacht-Projekt")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Monitor test and adjustment aid")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Turns the whole screen into one uniform colour so that dead, stuck or dim pixels and uneven backlight stand out, shows a test picture with the screen resolution and the pixel under the pointer, and cycles through the colours at a chosen pace.")
+# CPack puts the summary first; Debian shows the rest as it stands, in lines of at most 80
+# columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Farbwacht turns the whole screen into one uniform colour (white, black, red,
+green, blue or any colour from a colour chooser) so that dead, stuck or dim
+pixels and uneven backlight stand out. It shows a test picture with the screen
+resolution and the pixel under the pointer, and cycles through the colours at
+a chosen pace. Everything is reached from a context menu; the interface is
+German.]=])
 set(CPACK_PACKAGE_CONTACT "farbwacht@example.org")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Farbwacht-Projekt <farbwacht@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://farbwacht.example.org")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without the translations Qt's colour chooser speaks English; without the Wayland platform
+# the program cannot start on a Wayland-only desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -4,14 +4,14 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake qt6-base-dev fonts-dejavu-core                  # build and run
+    build-essential cmake pkg-config qt6-base-dev fonts-dejavu-core       # build and run
     libxcb1-dev libxcb-randr0-dev                                         # the X server directly
     qt6-translations-l10n                                                 # German Qt dialogs
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
     openbox xfwm4 dbus-bin                                                # window managers
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils          # two screens
     weston qt6-wayland                                                    # Wayland
-    desktop-file-utils appstream man-db                                   # install checks
+    desktop-file-utils appstream man-db lintian                           # install checks
     libxcb-xtest0-dev python3 strace                                      # benchmarks
 )
 

@@ -11,6 +11,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // On Wayland the compositor finds the window's icon and name through this desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.farbwacht"));
     // The program speaks German, so Qt's own dialogs (the colour chooser) do too.
     QTranslator qtGerman;
     if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),

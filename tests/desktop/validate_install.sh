@@ -14,13 +14,14 @@ appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.x
 
 expected="bin/farbwacht
 share/applications/$id.desktop
-share/doc/farbwacht/LICENSE
+share/doc/farbwacht/changelog.gz
+share/doc/farbwacht/copyright
 share/icons/hicolor/128x128/apps/$id.png
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/32x32/apps/$id.png
 share/icons/hicolor/64x64/apps/$id.png
 share/icons/hicolor/scalable/apps/$id.svg
-share/man/man1/farbwacht.1
+share/man/man1/farbwacht.1.gz
 share/metainfo/$id.metainfo.xml"
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 if [ "$actual" != "$expected" ]; then
@@ -35,5 +36,5 @@ for size in 32 64 128 256; do
     [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png")" = "${size}x${size}" ]
 done
 # The man page renders without warnings.
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/farbwacht.1" >/dev/null
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/farbwacht.1.gz" >/dev/null
 echo "PASS: installed files validate"
