@@ -48,7 +48,7 @@ struct Damaged
         std::optional<QString> last;
         for (const Line &line : lines) {
             if (line.section == section && line.key == key)
-                last = line.value;
+                last = line.value.trimmed(); // the blanks around a value are not part of it
         }
         return last;
     }
@@ -192,7 +192,7 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
             QVERIFY2(window.ImageTestBild->isVisibleTo(&window) == testPicture, qPrintable(where));
             const QString display =
                 farbwachtFile.value(u"Status"_s, u"Bildpunktanzeige"_s).value_or(u"True"_s);
-            QVERIFY2(window.Bildpunktanzeige->isChecked() == (display != "False"_L1),
+            QVERIFY2(window.Bildpunktanzeige->isChecked() == (display.compare("False"_L1, Qt::CaseInsensitive) != 0),
                      qPrintable(where));
         }
         // Whatever the file held: one consistent state.

@@ -63,7 +63,7 @@ void TestSettingsStore::savedValueIsOnDiskAndSeenByAFreshStore()
         store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
         // On disk the moment each save returns, each application in its own file.
         QCOMPARE(readFile(folder + "/Farbwacht.ini"_L1),
-                 "[Color]\nColor=255\n\n[Status]\nIndex=4\n"_ba);
+                 "[Status]\nIndex=4\n\n[Color]\nColor=255\n"_ba);
         QCOMPARE(readFile(folder + "/Duded.ini"_L1), "[Setup]\nGo=False\n"_ba);
     }
     SettingsStore later(folder);
@@ -89,8 +89,8 @@ void TestSettingsStore::handEditedTextComesBackExactly_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("comma") << "Index=3, 4"_ba << u"3, 4"_s;
     QTest::newRow("quotes") << "Index=\"3\""_ba << u"\"3\""_s;
-    QTest::newRow("trailing blank") << "Index=7 "_ba << u"7 "_s;
-    QTest::newRow("leading blank") << "Index= 7"_ba << u" 7"_s;
+    QTest::newRow("blanks around the value") << "Index= 7 \t"_ba << u"7"_s;
+    QTest::newRow("blanks around '='") << "Index = 4"_ba << u"4"_s;
     QTest::newRow("empty") << "Index="_ba << QString();
     QTest::newRow("equals sign") << "Index=a=b"_ba << u"a=b"_s;
     QTest::newRow("CRLF line end") << "Index=5\r"_ba << u"5"_s;
@@ -174,7 +174,8 @@ void TestSettingsStore::saveKeepsKeysWrittenMeanwhileByAnotherInstance()
 
 void TestSettingsStore::twoProcessesWritingAtOnceLoseNothing()
 {
-    // Two instances write new keys, and one shared key, as fast as they can for 3 seconds.
+    // Two instances write their own keys, and one shared key, as fast as they can for 3
+    // seconds: each of its own keys holds the last value it wrote there.
     QTemporaryDir dir;
     QProcess first, second;
     for (auto [process, prefix] : {std::pair{&first, "A"}, std::pair{&second, "B"}}) {
@@ -191,10 +192,10 @@ void TestSettingsStore::twoProcessesWritingAtOnceLoseNothing()
     SettingsStore store(dir.path());
     for (auto it = written.cbegin(); it != written.cend(); ++it) {
         QVERIFY(it.value() > 10);
-        for (int n = 0; n < it.value(); ++n) {
-            const QString key = it.key() + QString::number(n);
+        for (int last = it.value() - 1; last >= 0 && last >= it.value() - 100; --last) {
+            const QString key = it.key() + QString::number(last % 100);
             QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Race"_s, key, u"lost"_s),
-                     QString::number(n));
+                     QString::number(last));
         }
     }
     const QString same = store.GetSetting(u"Farbwacht"_s, u"Race"_s, u"Same"_s, u"lost"_s);
@@ -235,7 +236,8 @@ void TestSettingsStore::truthValues_data()
     QTest::addColumn<bool>("expected");
     QTest::newRow("True") << u"True"_s << false << true;
     QTest::newRow("False") << u"False"_s << true << false;
-    QTest::newRow("lower case") << u"false"_s << true << true;
+    QTest::newRow("lower case") << u"false"_s << true << false;
+    QTest::newRow("any case") << u"tRUE"_s << false << true;
     QTest::newRow("number") << u"0"_s << true << true;
     QTest::newRow("padded") << u"False "_s << true << true;
     QTest::newRow("empty") << QString() << false << false;

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <chrono>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     window.Form_Load();
     window.showFullScreenAtPointer();
     const int code = app.exec();
+    // What the last moments saved reaches the disk before the program leaves; a disk that
+    // does not answer within a second does not hold the program back.
+    store.flush(std::chrono::seconds(1));
     // Qt 6.4's Wayland client now and then deadlocks while it takes down its connection (its
     // event thread waits for a read that never comes), and the process stays behind after
     // "Ende". Every setting is on disk by now, so on Wayland the program leaves without that.

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -300,7 +301,8 @@ void Farbwacht::ColorIndex_Click(qint16 index)
     showIcon();
     Mausposition->setBackColor(m_backColor);
     showNow();
-    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index));
+    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index),
+                        m_passingTick ? SettingsStore::Sync::Soon : SettingsStore::Sync::Now);
 }
 
 bool Farbwacht::takeColourFromChooser()
@@ -422,7 +424,8 @@ void Farbwacht::Timer_Auto_Timer()
     const qint64 elapsed = steadyMilliseconds() / 1000 - AutoStartTime / 1000;
     const double limit = durationSeconds(
         m_store.GetSetting(u"Duded"_s, u"Setup"_s, u"Combo_Brek"_s, u"10"_s));
-    if (double(elapsed) >= limit) {
+    const bool lastTick = double(elapsed) >= limit;
+    if (lastTick) {
         Timer_Auto->stop();
         AUTO_Wechsel->setChecked(false);
     }
@@ -431,6 +434,10 @@ void Farbwacht::Timer_Auto_Timer()
         AutoIndex = int(kSeparatorIndex) + 1;
     if (AutoIndex >= 6)
         AutoIndex = 0;
+    // The next tick overwrites this one's "Index" anyway: waiting for the disk at each tick
+    // would cost the pace, so a tick's choice reaches the disk within a second, and the
+    // colour the change ends on before this handler returns.
+    const QScopedValueRollback passing(m_passingTick, !lastTick);
     ColorIndex_Click(qint16(AutoIndex));
     ++AutoIndex;
 }

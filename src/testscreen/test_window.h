@@ -122,4 +122,6 @@ private:
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
     bool m_firstFramePainted = false;
+    // A tick of the timed change is painting a colour that the next tick replaces.
+    bool m_passingTick = false;
 };

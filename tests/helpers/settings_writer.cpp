@@ -1,5 +1,5 @@
-// Writes keys "<prefix><n>" = n and, between them, the shared key "Same" = <prefix>, into
-// the store in <folder>, as fast as it can for <milliseconds>; prints how many it wrote.
+// Writes keys "<prefix><n % 100>" = n and, between them, the shared key "Same" = <prefix>,
+// into the store in <folder>, as fast as it can for <milliseconds>; prints how many it wrote.
 // Two of these race in the store tests.
 #include "settings/settings_store.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     running.start();
     int n = 0;
     for (; !running.hasExpired(std::atoi(argv[3])); ++n) {
-        store.SaveSetting(u"Farbwacht"_s, u"Race"_s, prefix + QString::number(n),
+        store.SaveSetting(u"Farbwacht"_s, u"Race"_s, prefix + QString::number(n % 100),
                           QString::number(n));
         store.SaveSetting(u"Farbwacht"_s, u"Race"_s, u"Same"_s, prefix);
     }

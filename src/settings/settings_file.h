@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// The file-system work of the settings store: reading a settings file, replacing it
+// atomically and the lock between writing instances. Every call here may wait on the disk or
+// on another process, so only the store's worker threads make them, never the GUI thread.
+// Paths are bytes, as the file system has them: a folder name that is not UTF-8 stays itself.
+namespace SettingsFile {
+
+// A settings file of this program is a few hundred bytes; one over a mebibyte is damaged
+// (a hand-edited file may carry long comments, and reading a mebibyte takes a millisecond).
+constexpr qint64 kMaxSize = 1024 * 1024;
+
+enum class Read {
+    Text,       // the file's text
+    Missing,    // nothing at the path: an empty store
+    Unreadable, // not a regular file, too large, or no access: defaults, and left alone
+};
+
+struct ReadResult
+{
+    Read state = Read::Missing;
+    QByteArray text;
+};
+
+// Reads a regular file (a symbolic link to one counts) without waiting on anything else at
+// the path: a FIFO or a device is not opened for reading at all.
+ReadResult read(const QByteArray &path);
+
+// Serialises the writers of one folder across processes with a kernel lock, which is
+// released when its holder dies, and which the kernel hands to its waiters in turn. Waits as
+// long as another process holds it: only a worker thread takes it. Where no lock file can be
+// made (an unwritable folder, something else at its name) writing goes on without one: the
+// file is still replaced whole, and only a write racing another instance could miss its key.
+class WriterLock
+{
+public:
+    enum class State { Held, Unavailable };
+
+    explicit WriterLock(const QByteArray &folder);
+    ~WriterLock();
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+
+    State state() const { return m_state; }
+
+private:
+    int m_fd = -1;
+    State m_state = State::Unavailable;
+};
+
+enum class Sync { Now, Later };
+
+// Replaces the regular file at path (following a symbolic link, and keeping it) with text,
+// through a new file renamed over it, so a reader or a crash sees the old or the new file
+// whole. With Sync::Now the new file is on the disk before it replaces the old one, and the
+// folder after. Returns the path actually replaced, or nothing when the path holds anything
+// but a regular file or a missing one, or the write failed; then the path is unchanged.
+std::optional<QByteArray> replace(const QByteArray &path, const QByteArray &text, Sync sync,
+                                  bool exclusive);
+
+// Puts a replaced file and its folder on the disk.
+void syncToDisk(const QByteArray &path);
+
+// Makes the folder and its missing parents, private to the user.
+bool makeFolder(const QByteArray &folder);
+
+} // namespace SettingsFile
