@@ -43,6 +43,7 @@ private slots:
     void handEditedTextComesBackExactly();
     void anyTextRoundTrips_data();
     void anyTextRoundTrips();
+    void twoInstancesSeeEachOthersLatestValue();
     void saveReplacesTheFileAtomically();
     void saveKeepsKeysWrittenMeanwhileByAnotherInstance();
     void twoProcessesWritingAtOnceLoseNothing();
@@ -95,6 +96,7 @@ void TestSettingsStore::handEditedTextComesBackExactly_data()
     QTest::newRow("equals sign") << "Index=a=b"_ba << u"a=b"_s;
     QTest::newRow("CRLF line end") << "Index=5\r"_ba << u"5"_s;
     QTest::newRow("umlaut") << "Index=Grün"_ba << u"Grün"_s;
+    QTest::newRow("escapes") << "Index=a\\\\b\\n\\x"_ba << u"a\\b\n\\x"_s;
     QTest::newRow("blanks around the key") << "  Index =5"_ba << u"5"_s;
 }
 
@@ -110,27 +112,56 @@ void TestSettingsStore::handEditedTextComesBackExactly()
 
 void TestSettingsStore::anyTextRoundTrips_data()
 {
+    // The line in the file is checked too: an escape written and read back wrongly in the
+    // same way would otherwise pass, and break a file that a person or another version reads.
     QTest::addColumn<QString>("value");
-    QTest::newRow("list-like") << u"a, b, c"_s;
-    QTest::newRow("blanks") << u"  padded  "_s;
-    QTest::newRow("line breaks") << u"one\ntwo\r\nthree"_s;
-    QTest::newRow("backslashes") << u"C:\\new\\n"_s;
-    QTest::newRow("section-like") << u"[Status]"_s;
-    QTest::newRow("non-ASCII") << u"Weiß → grün"_s;
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("list-like") << u"a, b, c"_s << "MSTime=a, b, c"_ba;
+    QTest::newRow("blanks") << u"  padded  "_s << "MSTime=\\s padded \\s"_ba;
+    QTest::newRow("tab at the end") << u"x\t"_s << "MSTime=x\\t"_ba;
+    QTest::newRow("line breaks") << u"one\ntwo\r\nthree"_s << "MSTime=one\\ntwo\\r\\nthree"_ba;
+    QTest::newRow("backslashes") << u"C:\\new\\n"_s << "MSTime=C:\\\\new\\\\n"_ba;
+    QTest::newRow("section-like") << u"[Status]"_s << "MSTime=[Status]"_ba;
+    QTest::newRow("non-ASCII") << u"Weiß → grün"_s << "MSTime=Weiß → grün"_ba;
 }
 
 void TestSettingsStore::anyTextRoundTrips()
 {
     QFETCH(QString, value);
+    QFETCH(QByteArray, line);
     QTemporaryDir dir;
-    {
-        SettingsStore store(dir.path());
-        store.SaveSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, value);
-        store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
-    }
-    SettingsStore later(dir.path());
-    QCOMPARE(later.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, u"500"_s), value);
-    QCOMPARE(later.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s), u"True"_s);
+    SettingsStore store(dir.path());
+    store.SaveSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, value);
+    store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
+    QCOMPARE(readFile(dir.filePath(u"Duded.ini"_s)), "[Setup]\n" + line + "\nGo=True\n");
+    SettingsStore other(dir.path());
+    QCOMPARE(other.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, u"500"_s), value);
+    QCOMPARE(other.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s), u"True"_s);
+}
+
+void TestSettingsStore::twoInstancesSeeEachOthersLatestValue()
+{
+    // Each store is the other instance: nothing one of them remembers may hide or undo what
+    // the other wrote since.
+    QTemporaryDir dir;
+    SettingsStore first(dir.path());
+    SettingsStore second(dir.path());
+    first.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"1"_s);
+    QCOMPARE(second.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"1"_s);
+
+    second.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"2"_s);
+    QCOMPARE(first.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"2"_s);
+
+    // The first writes its old value again: that is a new choice, not "unchanged".
+    first.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"1"_s);
+    QCOMPARE(readFile(dir.filePath(u"Farbwacht.ini"_s)), "[Status]\nIndex=1\n"_ba);
+    QCOMPARE(second.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"1"_s);
+
+    // A value saved to be synced soon is in the file at once for the other instance too.
+    second.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s,
+                       SettingsStore::Sync::Soon);
+    QVERIFY(second.flush(std::chrono::seconds(5)));
+    QCOMPARE(first.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
 }
 
 void TestSettingsStore::saveReplacesTheFileAtomically()

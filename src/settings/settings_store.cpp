@@ -318,11 +318,11 @@ bool SettingsStore::flush(std::chrono::milliseconds bound)
     const quint64 attemptsBefore = m_state->attempts;
     m_state->flushing = true;
     m_state->writerWake.notify_all();
-    const bool done = m_state->answered.wait_for(lock, bound, [&] {
+    m_state->answered.wait_for(lock, bound, [&] {
         return m_state->allOnDisk() || (m_state->failing && m_state->attempts > attemptsBefore);
     });
     m_state->flushing = false;
-    return done;
+    return m_state->allOnDisk();
 }
 
 QString SettingsStore::GetSetting(const QString &application, const QString &section,

@@ -1,0 +1,311 @@
+// Settings folders that a hostile or careless surrounding leaves behind. Whatever is at the
+// settings paths, every call returns within a bound, the program reads what it can, keeps
+// what it saves for the run, and nothing but a regular file is ever read or replaced.
+#include "settings/settings_store.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sets the folder up; what it returns is held until the calls are made (a lock, say).
+using Prepare = std::function<std::shared_ptr<void>(const QString &folder)>;
+
+// Far above what a call waits for the disk, far below what a user would take for a hang.
+constexpr qint64 kBoundMs = 1500;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// The kind of node at the path, following links: S_IFREG, S_IFIFO, ... or 0 for nothing.
+mode_t nodeType(const QString &path)
+{
+    struct stat info {};
+    return ::stat(encoded(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+Prepare fileHolding(const QByteArray &bytes)
+{
+    return [bytes](const QString &folder) {
+        writeFile(folder + "/Farbwacht.ini"_L1, bytes);
+        return std::shared_ptr<void>();
+    };
+}
+
+// Another process's lock on the writers' lock file. A shared lock is enough to keep a
+// writer out that takes the exclusive one it must take.
+Prepare lockHeld(const QByteArray &bytes, int how)
+{
+    return [bytes, how](const QString &folder) {
+        writeFile(folder + "/Farbwacht.ini"_L1, bytes);
+        const int fd = ::open(encoded(folder + "/.writer-lock"_L1).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, how) != 0)
+            qFatal("cannot take the writers' lock");
+        return std::shared_ptr<void>(nullptr, [fd](void *) { ::close(fd); });
+    };
+}
+
+Prepare fifoAt(const QString &name)
+{
+    return [name](const QString &folder) {
+        if (::mkfifo(encoded(folder + u'/' + name).constData(), 0600) != 0)
+            qFatal("mkfifo failed");
+        return std::shared_ptr<void>();
+    };
+}
+
+// A link to a device node: as root a character device of its own (the null device's
+// numbers), otherwise a FIFO, which takes the same way through the store.
+Prepare linkToDevice()
+{
+    return [](const QString &folder) {
+        const QByteArray node = encoded(folder + "/node"_L1);
+        if (::geteuid() != 0 || ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            ::mkfifo(node.constData(), 0600);
+        if (::symlink(node.constData(), encoded(folder + "/Farbwacht.ini"_L1).constData()) != 0)
+            qFatal("symlink failed");
+        return std::shared_ptr<void>();
+    };
+}
+
+// 2 MiB that begin like a good settings file.
+Prepare oversized()
+{
+    return [](const QString &folder) {
+        const QString path = folder + "/Farbwacht.ini"_L1;
+        writeFile(path, "[Status]\nIndex=3\n");
+        QFile(path).resize(2 * 1024 * 1024);
+        return std::shared_ptr<void>();
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Prepare)
+
+class TestHostileStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyCallReturnsAndOnlyRegularFilesChange_data();
+    void everyCallReturnsAndOnlyRegularFilesChange();
+    void fileReplacedWithTheSameSizeAndTimeIsReadAgain();
+    void configHome_data();
+    void configHome();
+    void folderNameThatIsNotUtf8StaysItself();
+};
+
+void TestHostileStore::everyCallReturnsAndOnlyRegularFilesChange_data()
+{
+    QTest::addColumn<Prepare>("prepare");
+    QTest::addColumn<QString>("indexBefore"); // what a read finds before the save
+    QTest::addColumn<bool>("heldBack");       // the file must not change while prepared
+    QTest::addColumn<QByteArray>("after");    // the file afterwards; empty: left as it was
+
+    const QByteArray plain = "[Status]\nIndex=3\n";
+    QTest::newRow("lock held shared by another process")
+        << lockHeld(plain, LOCK_SH) << u"3"_s << true << "[Status]\nIndex=5\n"_ba;
+    QTest::newRow("lock held by another process")
+        << lockHeld(plain, LOCK_EX) << u"3"_s << true << "[Status]\nIndex=5\n"_ba;
+    QTest::newRow("lock file that can never be taken")
+        << Prepare([plain](const QString &folder) {
+               writeFile(folder + "/Farbwacht.ini"_L1, plain);
+               QDir(folder).mkdir(u".writer-lock"_s);
+               return std::shared_ptr<void>();
+           })
+        << u"3"_s << false << "[Status]\nIndex=5\n"_ba;
+    QTest::newRow("FIFO as the settings file")
+        << fifoAt(u"Farbwacht.ini"_s) << u"0"_s << false << QByteArray();
+    QTest::newRow("link to a device") << linkToDevice() << u"0"_s << false << QByteArray();
+    QTest::newRow("oversized file") << oversized() << u"0"_s << false << QByteArray();
+
+    // Hand edits: the save changes its own line and no other byte.
+    QTest::newRow("comments and lines the program does not know")
+        << fileHolding("; written by hand\n# colours\n[Status]\nIndex=3\nnonsense\n=\n")
+        << u"3"_s << false << "; written by hand\n# colours\n[Status]\nIndex=5\nnonsense\n=\n"_ba;
+    QTest::newRow("blanks around '='")
+        << fileHolding("[Status]\nIndex = 4\n") << u"4"_s << false << "[Status]\nIndex=5\n"_ba;
+    QTest::newRow("CR-only line ends")
+        << fileHolding("[Color]\rColor=255\r[Status]\rIndex=4\r") << u"4"_s << false
+        << "[Color]\rColor=255\r[Status]\rIndex=5\r"_ba;
+    QTest::newRow("CRLF line ends, new key")
+        << fileHolding("[Status]\r\nBildpunktanzeige=False\r\n") << u"0"_s << false
+        << "[Status]\r\nBildpunktanzeige=False\r\nIndex=5\r\n"_ba;
+    QTest::newRow("invalid UTF-8 in another key")
+        << fileHolding("[Color]\nColor=\xff\xfe\xc3\n[Status]\nIndex=1\n") << u"1"_s << false
+        << "[Color]\nColor=\xff\xfe\xc3\n[Status]\nIndex=5\n"_ba;
+    QTest::newRow("NUL byte before a section header")
+        << fileHolding("[Status]\nIndex=2\n\0[Color]\nIndex=6\n"_ba) << u"6"_s << false
+        << "[Status]\nIndex=2\n\0[Color]\nIndex=5\n"_ba;
+    QTest::newRow("no line end at the end")
+        << fileHolding("[Color]\nColor=255") << u"0"_s << false
+        << "[Color]\nColor=255\n\n[Status]\nIndex=5\n"_ba;
+}
+
+void TestHostileStore::everyCallReturnsAndOnlyRegularFilesChange()
+{
+    QFETCH(Prepare, prepare);
+    QFETCH(QString, indexBefore);
+    QFETCH(bool, heldBack);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    std::shared_ptr<void> held = prepare(dir.path());
+    const mode_t typeBefore = nodeType(path);
+    const QByteArray bytesBefore = typeBefore == S_IFREG ? readFile(path) : QByteArray();
+
+    {
+        SettingsStore store(dir.path());
+        QElapsedTimer calls;
+        calls.start();
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), indexBefore);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"5"_s);
+        store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
+        QVERIFY2(calls.elapsed() < kBoundMs, qPrintable(QString::number(calls.elapsed())));
+        if (heldBack)
+            QCOMPARE(readFile(path), bytesBefore);
+
+        held.reset();
+        QCOMPARE(store.flush(5s), !after.isEmpty());
+        QVERIFY2(calls.elapsed() < kBoundMs + 5000, "the store's end waited without bound");
+    }
+    QCOMPARE(nodeType(path), typeBefore == 0 ? mode_t(S_IFREG) : typeBefore);
+    if (after.isEmpty()) {
+        if (typeBefore == S_IFREG) { // a FIFO is not opened here either
+            QCOMPARE(QFileInfo(path).size(), 2 * 1024 * 1024);
+            QCOMPARE(readFile(path), bytesBefore);
+        }
+    } else {
+        QCOMPARE(readFile(path), after);
+        QCOMPARE(readFile(dir.filePath(u"Duded.ini"_s)), "[Setup]\nGo=False\n"_ba);
+    }
+}
+
+void TestHostileStore::fileReplacedWithTheSameSizeAndTimeIsReadAgain()
+{
+    // Another process swaps a key for another in a file of the same size and time stamp.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    writeFile(path, "[Status]\nIndex=3\nOld=1\n");
+    SettingsStore store(dir.path());
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Old"_s, {}), u"1"_s);
+    struct stat before {};
+    QCOMPARE(::stat(encoded(path).constData(), &before), 0);
+    writeFile(path, "[Status]\nIndex=3\nNew=1\n");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, encoded(path).constData(), times, 0), 0);
+
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Old"_s, u"gone"_s), u"gone"_s);
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
+    QCOMPARE(readFile(path), "[Status]\nIndex=5\nNew=1\n"_ba);
+}
+
+void TestHostileStore::configHome_data()
+{
+    QTest::addColumn<QByteArray>("xdgConfigHome"); // "-": not set
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("XDG_CONFIG_HOME") << "/x/conf"_ba << "/home/u"_ba << "/x/conf/farbwacht"_ba;
+    QTest::newRow("relative XDG_CONFIG_HOME is ignored")
+        << "conf"_ba << "/home/u"_ba << "/home/u/.config/farbwacht"_ba;
+    QTest::newRow("empty XDG_CONFIG_HOME") << ""_ba << "/home/u"_ba << "/home/u/.config/farbwacht"_ba;
+    QTest::newRow("no XDG_CONFIG_HOME") << "-"_ba << "/home/u"_ba << "/home/u/.config/farbwacht"_ba;
+    QTest::newRow("no HOME either: memory only") << "-"_ba << "-"_ba << QByteArray();
+    QTest::newRow("relative HOME: memory only") << "-"_ba << "u"_ba << QByteArray();
+    QTest::newRow("not UTF-8") << "/x/\xff\xfe"_ba << "-"_ba << "/x/\xff\xfe/farbwacht"_ba;
+}
+
+void TestHostileStore::configHome()
+{
+    QFETCH(QByteArray, xdgConfigHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, folder);
+    const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (value == "-")
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("XDG_CONFIG_HOME", xdgConfigHome);
+    set("HOME", home);
+    const QByteArray found = SettingsStore::defaultFolder();
+    qputenv("XDG_CONFIG_HOME", savedXdg);
+    qputenv("HOME", savedHome);
+    QCOMPARE(found, folder);
+
+    if (folder.isEmpty()) {
+        // Without a folder the choices of the run are kept in memory, and nothing is written
+        // in the working folder.
+        QTemporaryDir work;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        {
+            SettingsStore store(found);
+            store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+            QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
+        }
+        QDir::setCurrent(before);
+        QVERIFY(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries
+                                            | QDir::Hidden).isEmpty());
+    }
+}
+
+void TestHostileStore::folderNameThatIsNotUtf8StaysItself()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = encoded(dir.path()) + "/f\xff\xfe" + "/farbwacht";
+    {
+        SettingsStore store(folder);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+    }
+    const int fd = ::open((folder + "/Farbwacht.ini").constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    char bytes[64] = {};
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    QCOMPARE(QByteArray(bytes, int(n)), "[Status]\nIndex=4\n"_ba);
+    QCOMPARE(SettingsStore(folder).GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, {}),
+             u"4"_s);
+    // QTemporaryDir goes by names in UTF-8; std::filesystem by the bytes.
+    std::filesystem::remove_all(std::filesystem::path(folder.toStdString()).parent_path());
+}
+
+QTEST_GUILESS_MAIN(TestHostileStore)
+#include "tst_hostile_store.moc"
