@@ -226,12 +226,15 @@ void Farbwacht::connectHandlers()
 void Farbwacht::Form_Load()
 {
     const QString last = m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s);
-    for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
-        if (last == QString::number(i))
-            ColorIndex_Click(qint16(i));
+    {
+        const QScopedValueRollback replaying(m_syncChoiceSoon, true);
+        for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
+            if (last == QString::number(i))
+                ColorIndex_Click(qint16(i));
+        }
+        if (last == "7"_L1)
+            Testbild_Click();
     }
-    if (last == "7"_L1)
-        Testbild_Click();
 
     ImageTestBild->move(0, 0);
 
@@ -301,8 +304,13 @@ void Farbwacht::ColorIndex_Click(qint16 index)
     showIcon();
     Mausposition->setBackColor(m_backColor);
     showNow();
+    storeChoice(index);
+}
+
+void Farbwacht::storeChoice(int index)
+{
     m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index),
-                        m_passingTick ? SettingsStore::Sync::Soon : SettingsStore::Sync::Now);
+                        m_syncChoiceSoon ? SettingsStore::Sync::Soon : SettingsStore::Sync::Now);
 }
 
 bool Farbwacht::takeColourFromChooser()
@@ -387,7 +395,7 @@ void Farbwacht::Testbild_Click()
     setBackColor(Qt::black);
     showIcon();
     showNow();
-    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"7"_s);
+    storeChoice(7);
 }
 
 void Farbwacht::Bildpunktanzeige_Click()
@@ -437,7 +445,7 @@ void Farbwacht::Timer_Auto_Timer()
     // The next tick overwrites this one's "Index" anyway: waiting for the disk at each tick
     // would cost the pace, so a tick's choice reaches the disk within a second, and the
     // colour the change ends on before this handler returns.
-    const QScopedValueRollback passing(m_passingTick, !lastTick);
+    const QScopedValueRollback passing(m_syncChoiceSoon, !lastTick);
     ColorIndex_Click(qint16(AutoIndex));
     ++AutoIndex;
 }

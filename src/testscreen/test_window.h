@@ -110,6 +110,7 @@ private:
     void showResolutionLabel();
     // What can wait until the colour is on the screen.
     void afterFirstFrame();
+    void storeChoice(int index);
 
     SettingsStore &m_store;
     // The screen the window covers, in scaled units and in its own pixels, where the
@@ -122,6 +123,7 @@ private:
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
     bool m_firstFramePainted = false;
-    // A tick of the timed change is painting a colour that the next tick replaces.
-    bool m_passingTick = false;
+    // The choice being made needs no wait for the disk: a tick of the timed change that the
+    // next tick replaces, or the stored choice replayed at start, which is stored already.
+    bool m_syncChoiceSoon = false;
 };

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A second instance stopped with SIGSTOP while it writes, and a process that keeps the
+# writers' lock of the settings folder: the program still starts with its stored colour,
+# answers the menu, keeps the new choice in memory, and stores it once the lock is free.
+#   stopped_instance.sh FARBWACHT CHANGE_RUNNER
+source "$(dirname "$0")/lib.sh"
+RUNNER=$2
+folder="$CONFIG/farbwacht"
+mkdir -p "$folder"
+printf '[Status]\nIndex=4\n' >"$INI"
+printf '[Setup]\nMSTime=10\nCombo_Brek=3600\n' >"$folder/Duded.ini"
+
+# The other instance runs a change at 10 ms and is stopped in the middle of it.
+QT_QPA_PLATFORM=offscreen "$RUNNER" "$folder" >/dev/null 2>&1 &
+runner=$!
+PIDS+=("$runner")
+index_changed() { ! grep -qxF "Index=4" "$INI"; }
+wait_until 10 index_changed || fail "the other instance never wrote"
+# The holder takes the lock between two of the other instance's writes and keeps it on its
+# own descriptor, so ending it lets the lock go; the other instance, waiting for the lock
+# with its next write, is stopped.
+(exec 9>>"$folder/.writer-lock" && flock -x 9 && touch "$WORK/locked" && exec sleep 600) &
+holder=$!
+PIDS+=("$holder")
+wait_until 5 test -e "$WORK/locked" || fail "the lock holder did not get the lock"
+kill -STOP "$runner"
+stored=$(grep -oE '^Index=[0-9]' "$INI" | cut -d= -f2)
+declare -A colour=([0]=FFFFFF [1]=000000 [3]=FF0000 [4]=0000FF [5]=00FF00)
+[ -n "${colour[$stored]:-}" ] || fail "the other instance stored Index=$stored"
+
+start_xvfb 800x600
+start=$(now_ms)
+start_app
+wait_for_region "${colour[$stored]}" 0 50 800 550
+echo "stored colour on the screen $(($(now_ms) - start)) ms after the start"
+
+open_menu 400 300
+xdotool key Down Down Down Return # "Grundfarbe Rot"
+wait_for_region FF0000 0 50 800 550
+ini_has "Index=$stored" # the lock is still held
+
+kill -KILL "$runner"
+kill "$holder"
+wait_until 5 grep -qxF "Index=3" "$INI" || fail "the choice was not stored once the lock was free"
+
+open_menu 400 300
+xdotool key Up Up Return # "Ende"
+wait_for_exit
+echo "PASS: a stopped instance and a held lock hold nothing up"
