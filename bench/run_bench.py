@@ -57,8 +57,8 @@ class Bench:
         self.running = set()  # programs started and not yet stopped
 
     # --- plumbing -------------------------------------------------------------------------
-    def env(self, config=None):
-        env = dict(os.environ, DISPLAY=self.x.display, QT_QPA_PLATFORM="xcb")
+    def env(self, config=None, extra=None):
+        env = dict(os.environ, DISPLAY=self.x.display, QT_QPA_PLATFORM="xcb", **(extra or {}))
         if config:
             env["XDG_CONFIG_HOME"] = config
         return env
@@ -84,10 +84,10 @@ class Bench:
             raise RuntimeError(f"screen_sampler {' '.join(args)}: {out.stderr.strip()}")
         return out.stdout
 
-    def start(self, command, expect, config=None, timeout=20000):
+    def start(self, command, expect, config=None, timeout=20000, extra_env=None):
         """Starts a program; returns (ms to the expected screen, VmHWM kB, pid)."""
         out = self.sample("exec", *self.grid(), expect, str(timeout), "--", *command,
-                          env=self.env(config))
+                          env=self.env(config, extra_env))
         values = dict(line.split() for line in out.splitlines())
         self.running.add(int(values["pid"]))
         return float(values["first_frame_ms"]), int(values["vmhwm_kb"]), int(values["pid"])
@@ -314,21 +314,31 @@ class Bench:
         for pause in (10, 500):
             floor_stats = self.pace_of_floor(pause, float(duration))
             ours = self.pace_of_farbwacht(pause, duration)
-            count_ratio, mean, p99, worst, writes_ok = ours
             if pause == 10:
-                met = (count_ratio >= 0.98 and abs(mean - pause) <= 0.02 * pause
-                       and p99 <= pause + 3 and writes_ok)
+                met = (ours["seen"] >= 0.98 and abs(ours["mean"] - pause) <= 0.02 * pause
+                       and ours["p99"] <= pause + 3 and ours["stored"])
                 goal = ">= 98 % seen, mean +-2 %, p99 <= +3 ms"
             else:
-                met = abs(mean - pause) <= 0.005 * pause and worst <= pause + 5 and writes_ok
+                met = (abs(ours["mean"] - pause) <= 0.005 * pause and ours["worst"] <= pause + 5
+                       and ours["stored"])
                 goal = "mean +-0.5 %, worst <= +5 ms"
-            self.row(f"pace {pause} ms: changes seen (%)", [floor_stats[0] * 100],
-                     [count_ratio * 100], goal, met)
-            self.row(f"pace {pause} ms: mean interval (ms)", [floor_stats[1]], [mean], "", met)
-            self.row(f"pace {pause} ms: p99 interval (ms)", [floor_stats[2]], [p99], "", met)
-            self.row(f"pace {pause} ms: worst interval (ms)", [floor_stats[3]], [worst],
-                     "Index written on every tick" if writes_ok else "Index NOT written every tick",
-                     met)
+            self.pace_rows(f"pace {pause} ms", floor_stats, ours, goal, met)
+        # The same change on a disk whose every sync takes 25 ms longer.
+        floor_stats = self.pace_of_floor(10, float(duration))
+        ours = self.pace_of_farbwacht(10, duration, slow_sync_ms=25)
+        met = ours["seen"] >= 0.95 and ours["p99"] <= 10 + 5 and ours["stored"]
+        self.pace_rows("pace 10 ms, syncs +25 ms", floor_stats, ours,
+                       ">= 95 % seen, p99 <= +5 ms", met)
+
+    def pace_rows(self, name, floor_stats, ours, goal, met):
+        self.row(f"{name}: changes seen (%)", [floor_stats[0] * 100], [ours["seen"] * 100], goal,
+                 met)
+        self.row(f"{name}: mean interval (ms)", [floor_stats[1]], [ours["mean"]], "", met)
+        self.row(f"{name}: p99 interval (ms)", [floor_stats[2]], [ours["p99"]], "", met)
+        self.row(f"{name}: worst interval (ms)", [floor_stats[3]], [ours["worst"]],
+                 "Index = colour left" if ours["stored"] else "Index NOT the colour left", met)
+        self.row(f"{name}: file replaces (1/s)", [], [ours["writes"]], "(reference)", True)
+        self.row(f"{name}: syncs (1/s)", [], [ours["syncs"]], "(reference)", True)
 
     @staticmethod
     def intervals(stamps, pause):
@@ -359,28 +369,39 @@ class Bench:
         process.wait()
         return self.intervals(stamps, pause)
 
-    def pace_of_farbwacht(self, pause, duration):
+    def pace_of_farbwacht(self, pause, duration, slow_sync_ms=0):
         config = self.config(duded={"MSTime": str(pause), "Combo_Brek": duration})
-        _, _, pid = self.start([self.farbwacht], WHITE, config)
+        sync_log = os.path.join(config, "syncs.log")
+        shim = {"LD_PRELOAD": os.path.join(self.build, "bench", "libslow_sync.so"),
+                "SLOW_SYNC_MS": str(slow_sync_ms), "SYNC_LOG": sync_log}
+        _, _, pid = self.start([self.farbwacht], WHITE, config, extra_env=shim)
         self.open_menu_and_walk(*["Down"] * 7, "Return")  # "Auto wechsel"
         time.sleep(0.5)
+        folder = os.path.join(config, "farbwacht")
         sampler = subprocess.Popen(
             [self.sampler, "changes", *self.grid(), str(int(float(duration) * 1000) + 1500),
-             os.path.join(config, "farbwacht"), "Farbwacht.ini"],
+             folder, "Farbwacht.ini"],
             env=self.env(), stdout=subprocess.PIPE, text=True)
         time.sleep(0.1)
+        started_ms = time.monotonic() * 1000  # CLOCK_MONOTONIC, as the shim logs
         self.xdotool("key", "Tab", "space")  # Start, the next control after the pause list
         out = sampler.communicate()[0]
+        left = set(self.sample("capture", *self.grid()).strip().split(","))
+        with open(os.path.join(folder, "Farbwacht.ini")) as f:
+            stored = [line.strip() for line in f if line.startswith("Index=")]
         self.stop(pid)
         lines = dict(line.split(":", 1) for line in out.splitlines())
         stamps = [float(v) for v in lines["changes"].split()]
         if len(stamps) < 2:
             raise RuntimeError(f"the automatic change at {pause} ms showed {len(stamps)} changes")
-        writes = int(lines["writes"])
-        # Every tick stores "Index"; the first tick paints the white that is already there.
-        ticks = len(stamps) + 1
+        with open(sync_log) as f:
+            syncs = sum(1 for line in f if float(line) >= started_ms)
+        seconds = float(duration)
+        index_of = {WHITE: "0", "000000": "1", RED: "3", BLUE: "4", "00FF00": "5"}
         count_ratio, mean, p99, worst = self.intervals(stamps, pause)
-        return count_ratio, mean, p99, worst, writes >= ticks
+        return {"seen": count_ratio, "mean": mean, "p99": p99, "worst": worst,
+                "stored": len(left) == 1 and stored == [f"Index={index_of.get(left.pop())}"],
+                "writes": int(lines["writes"]) / seconds, "syncs": syncs / seconds}
 
     def run(self):
         self.x = Xvfb("1920x1080")

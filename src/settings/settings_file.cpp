@@ -136,7 +136,7 @@ WriterLock::~WriterLock()
         ::close(m_fd); // releases the lock
 }
 
-std::optional<QByteArray> replace(const QByteArray &path, const QByteArray &text, Sync sync,
+std::optional<QByteArray> replace(const QByteArray &path, const QByteArray &content, Sync sync,
                                   bool exclusive)
 {
     const std::optional<QByteArray> target = writeTarget(path);
@@ -151,13 +151,16 @@ std::optional<QByteArray> replace(const QByteArray &path, const QByteArray &text
     ::unlink(fresh.constData());
     struct stat old {};
     const mode_t mode = ::stat(target->constData(), &old) == 0 ? old.st_mode & 07777 : 0600;
-    const Descriptor fd(::open(fresh.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!fd.valid())
-        return std::nullopt;
-    ::fchmod(fd.get(), mode); // the umask must not narrow what the old file allowed
-    const bool written = writeAll(fd.get(), text)
-                         && (sync == Sync::Later || ::fdatasync(fd.get()) == 0);
+    bool written = false;
+    {
+        const Descriptor fd(::open(fresh.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd.valid())
+            return std::nullopt;
+        ::fchmod(fd.get(), mode); // the umask must not narrow what the old file allowed
+        written = writeAll(fd.get(), content)
+                  && (sync == Sync::Later || ::fdatasync(fd.get()) == 0);
+    } // closed before the rename: a watcher sees the new file whole under its name
     if (!written || ::rename(fresh.constData(), target->constData()) != 0) {
         ::unlink(fresh.constData());
         return std::nullopt;
