@@ -6,13 +6,19 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -79,6 +85,8 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore_data()
     QTest::newRow("a folder where the file should be") << u"folder-for-file"_s << false;
     QTest::newRow("read-only folder") << u"read-only"_s << true;
     QTest::newRow("full file system") << u"full"_s << true;
+    QTest::newRow("FIFOs where the files should be") << u"fifos"_s << false;
+    QTest::newRow("writers' lock kept by another process") << u"held-lock"_s << true;
 }
 
 void TestStoreFailures::sessionRunsOnAnUnwritableStore()
@@ -110,10 +118,24 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
             QVERIFY(!run(u"dd"_s, {u"if=/dev/zero"_s, u"of="_s + folder + u"/more"_s,
                                    u"bs=4k"_s, u"count=1"_s}));
         }
+    } else if (setup == "fifos"_L1) {
+        for (const char *name : {"/Farbwacht.ini", "/Duded.ini"})
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QLatin1StringView(name)).constData(), 0600), 0);
     } else {
         writeFile(folder + "/Farbwacht.ini"_L1, kStored);
     }
+    std::shared_ptr<void> lockHolder;
+    if (setup == "held-lock"_L1) {
+        const int fd = ::open(QFile::encodeName(folder + "/.writer-lock"_L1).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+        lockHolder.reset(static_cast<void *>(nullptr), [fd](void *) { ::close(fd); });
+    }
 
+    // However the store fails, no call waits long: the whole session below takes a fraction
+    // of what it would if every choice waited for the store's bound.
+    QElapsedTimer session;
+    session.start();
     SettingsStore store(folder);
     TestWindow window(store);
     window.setGeometry(0, 0, 800, 600);
@@ -169,6 +191,7 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
 
     window.Ende->trigger();
     QVERIFY(!window.isVisible());
+    QVERIFY2(session.elapsed() < 3000, qPrintable(QString::number(session.elapsed())));
 
     // The mounted stores really took no write: the file is as it was.
     if (!m_mounted.isEmpty()) {
