@@ -8,7 +8,7 @@ set(icon_dir ${PROJECT_BINARY_DIR}/icons)
 set(icon_sizes 32 64 128 256)
 
 # The desktop icons are rendered from the 32 x 32 artwork at build time.
-qt_add_executable(render_icons resources/render_icons.cpp)
+qt_add_executable(render_icons tools/render_icons.cpp)
 target_link_libraries(render_icons PRIVATE Qt6::Gui)
 set(icon_files ${icon_dir}/farbwacht.svg)
 foreach(size IN LISTS icon_sizes)

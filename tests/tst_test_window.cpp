@@ -313,7 +313,7 @@ void TestTestWindow::realChooserOpensOnStoredColour()
     f.window.ColorIndex_Click(6);
 
     QCOMPARE(openedWith, (QList<QColor>{kYellow, kGreen}));
-    QVERIFY(f.window.CommonDialog->testOption(QColorDialog::DontUseNativeDialog));
+    QVERIFY(control<QColorDialog>(&f.window, "CommonDialog")->testOption(QColorDialog::DontUseNativeDialog));
     QCOMPARE(f.window.BackColor(), kGreen);
     QCOMPARE(f.farbwacht(u"Color"_s, u"Color"_s), u"65280"_s);
     QCOMPARE(f.marks(), (QStringList{u"ColorIndex(6)"_s, u"Bildpunktanzeige"_s}));

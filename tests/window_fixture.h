@@ -8,10 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -32,7 +35,28 @@ inline void closeStrayModalLater()
     });
 }
 
-// The test window with its seams replaced. The colour chooser answers with `chooserAnswer`
+// A control of the window, found by its object name as the house style has tests do.
+template <typename Control>
+Control *control(const QObject *window, const char *name)
+{
+    auto *found = window->findChild<Control *>(QString::fromUtf8(name));
+    if (!found)
+        qFatal("the window has no control named %s", name);
+    return found;
+}
+
+inline std::array<QAction *, 7> colourEntries(const QObject *window)
+{
+    const QList<QAction *> found = control<QMenu>(window, "Menu")->findChildren<QAction *>(
+        QStringLiteral("ColorIndex"), Qt::FindDirectChildrenOnly);
+    if (found.size() != 7)
+        qFatal("the menu has %d colour entries", int(found.size()));
+    std::array<QAction *, 7> entries{};
+    std::copy(found.cbegin(), found.cend(), entries.begin());
+    return entries;
+}
+
+// The test window with its seams replaced, and its controls at hand under their names. The colour chooser answers with `chooserAnswer`
 // (nothing means Cancel) and records the colour it was opened with. The change dialog runs
 // `dialogAnswer` in its place, or is the real one when that is empty. The steady clock reads
 // `clock`.
@@ -40,6 +64,20 @@ class TestWindow : public Farbwacht
 {
 public:
     using Farbwacht::Farbwacht;
+
+    StretchedPicture *const ImageTestBild = control<StretchedPicture>(this, "ImageTestBild");
+    QLabel *const Bild = control<QLabel>(this, "Bild");
+    EmbossedLabel *const Mausposition = control<EmbossedLabel>(this, "Mausposition");
+    EmbossedLabel *const Höhe = control<EmbossedLabel>(this, "Höhe");
+    QTimer *const Timer = control<QTimer>(this, "Timer");
+    QTimer *const Timer_Auto = control<QTimer>(this, "Timer_Auto");
+    QMenu *const Menu = control<QMenu>(this, "Menu");
+    const std::array<QAction *, 7> ColorIndex = colourEntries(this);
+    QAction *const AUTO_Wechsel = control<QAction>(this, "AUTO_Wechsel");
+    QAction *const Testbild = control<QAction>(this, "Testbild");
+    QAction *const Bildpunktanzeige = control<QAction>(this, "Bildpunktanzeige");
+    QAction *const Ende = control<QAction>(this, "Ende");
+    QAction *const CopyrightInfo = control<QAction>(this, "CopyrightInfo");
 
     std::optional<QColor> chooserAnswer;
     QList<QColor> chooserOpenedWith;

@@ -1,7 +1,8 @@
 #include "autochange/auto_change_dialog.h"
 
 #include "settings/settings_store.h"
-#include "testscreen/fitted_font.h"
+#include "fonts/classic_font.h"
+#include "fonts/fitted_font.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -20,11 +21,7 @@ constexpr QSize kClientSize{312, 172};
 
 QFont dialogFont(bool bold = false)
 {
-    QFont font(u"MS Sans Serif"_s);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
+    return classicFont(8.25, bold);
 }
 
 QLabel *wrappingLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)

@@ -143,6 +143,7 @@ struct WriteOutcome
 {
     QByteArray text;
     std::optional<QByteArray> target; // nothing when the write failed
+    bool replaced = false;            // false: the file held every value already
 };
 
 // Merges the values into the file as it is now, under the writers' lock, and replaces it.
@@ -155,15 +156,20 @@ WriteOutcome writeValues(const QByteArray &folder, const QByteArray &path,
     SettingsFile::ReadResult current = SettingsFile::read(path);
     if (current.state == SettingsFile::Read::Unreadable)
         return {};
-    QByteArray text = std::move(current.text);
+    QByteArray text = current.text;
     for (const auto &[address, pending] : values) {
         const qsizetype slash = address.indexOf(u'/');
         text = IniText::withValue(text, address.first(slash), address.sliced(slash + 1),
                                   pending.value);
     }
+    // Read under the lock, the file is what every instance has written so far: when it holds
+    // the values already (the stored choice replayed at start), writing it again would only
+    // wear the disk.
+    if (current.state == SettingsFile::Read::Text && text == current.text)
+        return {text, path, false};
     const bool exclusive = lock.state() == SettingsFile::WriterLock::State::Held;
     auto target = SettingsFile::replace(path, text, sync, exclusive);
-    return {text, target};
+    return {text, target, true};
 }
 
 // Writes one application's waiting values; called with the lock held, returns with it held.
@@ -198,13 +204,19 @@ void writeFile(SettingsState &state, ApplicationFile &file, std::unique_lock<std
     std::erase_if(file.pending, [newest](const auto &entry) {
         return entry.second.generation <= newest;
     });
-    if (syncNow) {
+    if (!outcome.replaced) {
+        // Nothing new was written; what the file holds is on the disk unless a replace of
+        // ours still waits for its sync, which is then due at once if this value must be.
+        if (!file.unsynced)
+            file.syncedGeneration = newest;
+        else if (syncNow)
+            file.syncDue = now;
+    } else if (syncNow) {
         file.syncedGeneration = newest;
         file.unsynced.reset();
-    } else if (!file.unsynced) {
-        file.unsynced = outcome.target;
-        file.syncDue = now + kSoonSync;
     } else {
+        if (!file.unsynced)
+            file.syncDue = now + kSoonSync;
         file.unsynced = outcome.target;
     }
 }

@@ -1,5 +1,7 @@
 #include "testscreen/embossed_label.h"
 
+#include "fonts/classic_font.h"
+
 #include <QPainter>
 
 EmbossedLabel::EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)
@@ -14,9 +16,7 @@ EmbossedLabel::EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidg
 
 QFont EmbossedLabel::classicFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"), 12);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return ::classicFont(12);
 }
 
 void EmbossedLabel::setTextFittingWidth(const QString &text)

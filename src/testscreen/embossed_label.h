@@ -13,8 +13,7 @@ class EmbossedLabel : public QLabel
 public:
     EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidget *parent);
 
-    // The classic dialog face at 12 pt; fontconfig picks the nearest sans-serif where it is
-    // missing.
+    // The labels' font: the classic dialog face at 12 pt.
     static QFont classicFont();
 
     // Sets the text and makes the label as wide as it; the left edge and height stay.

@@ -37,6 +37,38 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// The root window of the X screen this connection was made for (":0.1" is screen 1), which
+// is where Qt puts its windows.
+xcb_window_t ownRoot(xcb_connection_t *connection)
+{
+    char *host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen))
+        screen = 0;
+    std::free(host);
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && it.rem > 1; ++i)
+        xcb_screen_next(&it);
+    return it.data->root;
+}
+
+// RandR 1.5 has the monitors; an X server without it, or with an older one, has none to
+// tell, and a request sent to a missing extension would end the connection.
+bool hasMonitors(xcb_connection_t *connection)
+{
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (!randr || !randr->present)
+        return false;
+    xcb_randr_query_version_reply_t *version = xcb_randr_query_version_reply(
+        connection, xcb_randr_query_version(connection, 1, 5), nullptr);
+    const bool monitors = version
+                          && (version->major_version > 1
+                              || (version->major_version == 1 && version->minor_version >= 5));
+    std::free(version);
+    return monitors;
+}
+
 } // namespace
 
 void NativeWindow::keepOutOfTaskbar(QWidget *window)
@@ -70,9 +102,9 @@ std::optional<QPoint> NativeWindow::pointerInDevicePixels(QWidget *window)
 std::optional<QRect> NativeWindow::screenInDevicePixels(const QScreen *screen)
 {
     xcb_connection_t *connection = x11Connection();
-    if (!connection || !screen)
+    if (!connection || !screen || !hasMonitors(connection))
         return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t root = ownRoot(connection);
     xcb_randr_get_monitors_reply_t *reply = xcb_randr_get_monitors_reply(
         connection, xcb_randr_get_monitors(connection, root, 1), nullptr);
     if (!reply)

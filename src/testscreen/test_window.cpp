@@ -6,23 +6,21 @@
 #include "testscreen/about_text.h"
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
-#include "testscreen/fitted_font.h"
+#include "fonts/fitted_font.h"
 #include "testscreen/stretched_picture.h"
-#include "testscreen/native_window.h"
+#include "testscreen/first_frame.h"
+#include "testscreen/screen_placement.h"
 #include "testscreen/test_picture.h"
 
 #include <QAction>
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -39,16 +37,10 @@ constexpr int kIconMilliseconds = 1000;
 constexpr int kHoeheWidth = 320;
 constexpr int kLabelHeight = 20;
 
-// The entries after the colours, in menu order; separators have no member.
-struct MenuEntry
-{
-    const char *name;
-    const char *caption;
-    QAction *Farbwacht::*member;
-    bool checkable;
-};
+} // namespace
 
-const std::array<MenuEntry, 10> kFurtherEntries{{
+// The entries after the colours, in menu order; separators have no member.
+const std::array<Farbwacht::MenuEntry, 10> Farbwacht::kFurtherEntries{{
     {"strich2_", "-", nullptr, false},
     {"AUTO_Wechsel", "Auto wechsel", &Farbwacht::AUTO_Wechsel, true},
     {"strich2", "-", nullptr, false},
@@ -61,8 +53,6 @@ const std::array<MenuEntry, 10> kFurtherEntries{{
     {"CopyrightInfo", "Copyright", &Farbwacht::CopyrightInfo, false},
 }};
 
-} // namespace
-
 Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ImageTestBild(new StretchedPicture(this))
@@ -73,6 +63,8 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     , Timer_Auto(new QTimer(this))
     , Menu(new QMenu(this))
     , m_store(store)
+    , m_placement(new ScreenPlacement(this))
+    , m_firstFrame(new FirstFrame(this, ImageTestBild, [this] { afterFirstFrame(); }))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
@@ -109,9 +101,6 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     Timer_Auto->setObjectName(u"Timer_Auto"_s);
     Timer_Auto->setTimerType(Qt::PreciseTimer);
 
-    installEventFilter(this);
-    ImageTestBild->installEventFilter(this);
-
     buildMenu();
     connectHandlers();
 }
@@ -120,49 +109,7 @@ Farbwacht::~Farbwacht() = default;
 
 void Farbwacht::showFullScreenAtPointer()
 {
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    m_screen = screen;
-    readScreen();
-    setGeometry(screen->geometry());
-    NativeWindow::keepOutOfTaskbar(this);
-    showFullScreen();
-    placeOnScreenPixels();
-    // A monitor is tested in more than one mode: the window follows its screen's changes.
-    connect(screen, &QScreen::geometryChanged, this, &Farbwacht::followScreen);
-}
-
-void Farbwacht::followScreen()
-{
-    if (!m_screen)
-        return;
-    readScreen();
-    setGeometry(m_screen->geometry());
-    placeOnScreenPixels();
-}
-
-void Farbwacht::readScreen()
-{
-    m_screenSize = m_screen->geometry().size();
-    // Unscaled, Qt's sizes are the screen's pixels already: no round trip to the server, and
-    // no placing of the window beyond what Qt does.
-    m_screenPixels = m_screen->devicePixelRatio() == 1.0
-                         ? std::nullopt
-                         : NativeWindow::screenInDevicePixels(m_screen);
-}
-
-void Farbwacht::placeOnScreenPixels()
-{
-    if (m_screenPixels)
-        NativeWindow::setDeviceGeometry(this, *m_screenPixels);
-}
-
-QSize Farbwacht::devicePixels(QSize size) const
-{
-    if (m_screenPixels && size == m_screenSize)
-        return m_screenPixels->size();
-    return (QSizeF(size) * devicePixelRatioF()).toSize();
+    m_placement->coverScreenAtPointer();
 }
 
 QAction *Farbwacht::newEntry(const char *caption, bool separator)
@@ -248,7 +195,7 @@ void Farbwacht::Form_Resize()
     const int w = width();
     const int h = height();
     // The resolution in the screen's own pixels; the layout stays in scaled units.
-    const QSize device = devicePixels(size());
+    const QSize device = m_placement->devicePixels(size());
     ImageTestBild->resize(w, h);
     ImageTestBild->setDevicePixels(device);
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
@@ -386,7 +333,7 @@ void Farbwacht::Testbild_Click()
         element->setChecked(false);
     // Before the first frame the label waits for it: its text starts the font system, and
     // the picture need not wait for that.
-    if (m_firstFramePainted)
+    if (m_firstFrame->painted())
         showResolutionLabel();
     Testbild->setChecked(true);
     if (!ImageTestBild->hasPicture())
@@ -453,9 +400,7 @@ void Farbwacht::Timer_Auto_Timer()
 void Farbwacht::showIcon()
 {
     Bild->show();
-    // Qt posts a repaint of a child it shows; taken now, the icon goes out in the same frame
-    // as the colour instead of in a second one that first waits for the X server.
-    QCoreApplication::sendPostedEvents(Bild, QEvent::UpdateLater);
+    FirstFrame::paintWithThisFrame(Bild); // the icon goes out in the same frame as the colour
     Timer->start(); // restarts the full second when it is already running
 }
 
@@ -484,23 +429,9 @@ void Farbwacht::showResolutionLabel()
 
 void Farbwacht::afterFirstFrame()
 {
-    // The labels' text starts the font system, which takes milliseconds of CPU and megabytes;
-    // on a small machine that would slow the X server's drawing of the first frame.
-    NativeWindow::waitForDisplay();
     Mausposition->setTextFittingWidth(Mausposition->text());
     if (Testbild->isChecked() && !ImageTestBild->isHidden())
         showResolutionLabel();
-}
-
-bool Farbwacht::eventFilter(QObject *watched, QEvent *event)
-{
-    // The first frame is painted by the window, or in picture mode by the picture over it.
-    if (event->type() == QEvent::Paint && !m_firstFramePainted) {
-        m_firstFramePainted = true;
-        // Queued, so it runs once this frame has been handed to the windowing system.
-        QMetaObject::invokeMethod(this, &Farbwacht::afterFirstFrame, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Farbwacht::paintEvent(QPaintEvent *event)
@@ -534,9 +465,6 @@ void Farbwacht::mouseMoveEvent(QMouseEvent *event)
 {
     // Positions are the screen's own pixels, whatever the display scaling. Asking the X server
     // costs a round trip per move, so it is asked only while the position is shown.
-    const QPoint scaled = (event->position() * devicePixelRatioF()).toPoint();
-    const QPoint at = Bildpunktanzeige->isChecked()
-                          ? NativeWindow::pointerInDevicePixels(this).value_or(scaled)
-                          : scaled;
+    const QPoint at = m_placement->pointerPixels(event->position(), Bildpunktanzeige->isChecked());
     Form_MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
 }

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 #include <array>
 #include <optional>
 
 class EmbossedLabel;
+class FirstFrame;
 class QAction;
 class QColorDialog;
 class QLabel;
 class QMenu;
 class QTimer;
+class ScreenPlacement;
 class SettingsStore;
 class StretchedPicture;
 
@@ -28,10 +28,13 @@ public:
     ~Farbwacht() override;
 
     QColor BackColor() const { return m_backColor; }
+    // The timed change: the colour index painted at the next tick (kept across changes
+    // within a run), and the start of the running change on the steady clock, in ms.
+    int autoIndex() const { return AutoIndex; }
+    qint64 autoStartTime() const { return AutoStartTime; }
 
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
-    // whatever the display scaling. The geometry is set as well as the full-screen state, so
-    // it holds even where no window manager runs.
+    // whatever the display scaling, and follows that screen from then on.
     void showFullScreenAtPointer();
 
 public slots:
@@ -48,8 +51,51 @@ public slots:
     void Timer_Timer();
     void Timer_Auto_Timer();
 
-public:
-    // Overlays, from the back to the front.
+protected:
+    // Seams for what blocks or waits; tests replace them.
+    // The colour picked in the colour chooser, or nothing when it was cancelled.
+    virtual std::optional<QColor> chooseColour(const QColor &initial);
+    // Opens the change dialog and waits until it has closed; it answers through the store.
+    virtual void runChangeDialog();
+    // A clock that only goes forward, whatever happens to the date and time, in milliseconds.
+    virtual qint64 steadyMilliseconds() const;
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    // The menu table assigns the further entries through these.
+    struct MenuEntry
+    {
+        const char *name;
+        const char *caption;
+        QAction *Farbwacht::*member;
+        bool checkable;
+    };
+    static const std::array<MenuEntry, 10> kFurtherEntries;
+
+    void buildMenu();
+    QAction *newEntry(const char *caption, bool separator);
+    void connectHandlers();
+    template <typename Handler>
+    void onChosen(QAction *entry, Handler handler);
+
+    void setBackColor(const QColor &colour);
+    bool takeColourFromChooser();
+    void showIcon();
+    void showNow();
+    // The resolution label's font, shrunk until its text fits the label's box.
+    void fitResolutionLabel();
+    void showResolutionLabel();
+    // What can wait until the colour is on the screen.
+    void afterFirstFrame();
+    void storeChoice(int index);
+
+    // Overlays, from the back to the front. Every control's object name is its member's name,
+    // by which tests find it.
     StretchedPicture *const ImageTestBild;
     QLabel *const Bild;
     EmbossedLabel *const Mausposition;
@@ -69,60 +115,14 @@ public:
 
     QColorDialog *CommonDialog = nullptr; // made on first use
 
-    // The timed change: the colour index painted at the next tick (kept across changes within
-    // a run), and the start of the running change on the steady clock, in milliseconds.
     int AutoIndex = 0;
     qint64 AutoStartTime = 0;
 
-protected:
-    // Seams for what blocks or waits; tests replace them.
-    // The colour picked in the colour chooser, or nothing when it was cancelled.
-    virtual std::optional<QColor> chooseColour(const QColor &initial);
-    // Opens the change dialog and waits until it has closed; it answers through the store.
-    virtual void runChangeDialog();
-    // A clock that only goes forward, whatever happens to the date and time, in milliseconds.
-    virtual qint64 steadyMilliseconds() const;
-
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    void buildMenu();
-    QAction *newEntry(const char *caption, bool separator);
-    void connectHandlers();
-    template <typename Handler>
-    void onChosen(QAction *entry, Handler handler);
-
-    void setBackColor(const QColor &colour);
-    bool takeColourFromChooser();
-    void showIcon();
-    void showNow();
-    void followScreen();
-    void readScreen();
-    void placeOnScreenPixels();
-    QSize devicePixels(QSize size) const;
-    // The resolution label's font, shrunk until its text fits the label's box.
-    void fitResolutionLabel();
-    void showResolutionLabel();
-    // What can wait until the colour is on the screen.
-    void afterFirstFrame();
-    void storeChoice(int index);
-
     SettingsStore &m_store;
-    // The screen the window covers, in scaled units and in its own pixels, where the
-    // windowing system tells the latter. Scaled sizes are rounded, so the screen's pixels
-    // cannot be computed back from them (1024 / 1.5 = 682.67 becomes 683, and 683 x 1.5 is
-    // 1025, a row too many).
-    QPointer<QScreen> m_screen;
-    QSize m_screenSize;
-    std::optional<QRect> m_screenPixels;
+    ScreenPlacement *const m_placement;
+    FirstFrame *const m_firstFrame;
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
-    bool m_firstFramePainted = false;
     // The choice being made needs no wait for the disk: a tick of the timed change that the
     // next tick replaces, or the stored choice replayed at start, which is stored already.
     bool m_syncChoiceSoon = false;

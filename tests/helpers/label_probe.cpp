@@ -3,14 +3,17 @@
 // with it pixel by pixel:
 //   label_probe position " Bildpunkt 1002 x 502 "     the position label, on white
 //   label_probe resolution "Bildschirm Auflösung ..."  the resolution label, on black
+// It prints "shown" once its frame is on the screen.
+#include "fonts/fitted_font.h"
 #include "testscreen/embossed_label.h"
-#include "testscreen/fitted_font.h"
+#include "testscreen/first_frame.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QPainter>
 #include <QScreen>
 
+#include <cstdio>
 #include <cstring>
 
 int main(int argc, char *argv[])
@@ -43,6 +46,10 @@ int main(int argc, char *argv[])
         label->setFont(fontFittingBox(EmbossedLabel::classicFont(), text, label->size()));
         label->setText(text);
     }
+    new FirstFrame(&window, label, [] {
+        std::puts("shown");
+        std::fflush(stdout);
+    });
     window.showFullScreen();
     return app.exec();
 }

@@ -7,9 +7,10 @@ start_xvfb 1024x768
 start_app
 
 # Everything below the overlays, and beside them, is white; the icon leaves after a second.
+# The icon is looked for in the first shot that shows the window, well within its second.
 wait_for_region FFFFFF 0 50 1024 718
-wait_for_region FFFFFF 400 0 624 50
 [ "$(pixel 30 25)" != FFFFFF ] || fail "the program icon is not shown at start"
+wait_for_region FFFFFF 400 0 624 50
 wait_for_region FFFFFF 16 12 32 32
 ini_has "Index=0"
 
@@ -20,7 +21,7 @@ grep -q "_NET_WM_STATE_FULLSCREEN.*_NET_WM_STATE_SKIP_TASKBAR\|_NET_WM_STATE_SKI
 
 # A click opens the menu at the pointer; the third entry below the top is "Grundfarbe Rot".
 open_menu 500 400
-xdotool key Down Down Down Return
+menu_keys Down Down Return
 wait_for_region FF0000 0 50 1024 718
 wait_for_region FF0000 400 0 624 50
 ini_has "Index=3"
@@ -36,7 +37,7 @@ ini_has "Index=3"
 
 # "Ende" is the second entry from the bottom.
 open_menu 500 300
-xdotool key Up Up Return
+menu_keys Up Up Return
 wait_for_exit
 
 start_app

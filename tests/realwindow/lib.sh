@@ -53,11 +53,13 @@ fail() {
     exit 1
 }
 
-# start_xvfb 1024x768
+# start_xvfb 1024x768 [XVFB ARGUMENTS...]
 start_xvfb() {
-    local display_file="$WORK/display"
+    local display_file="$WORK/display" size=$1
+    shift
     : >"$display_file"
-    Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp -noreset 5>"$display_file" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 5 -screen 0 "${size}x24" "$@" -nolisten tcp -noreset 5>"$display_file" \
+        2>"$WORK/xvfb.log" &
     PIDS+=($!)
     wait_until 5 test -s "$display_file" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$display_file")"
@@ -121,10 +123,15 @@ wait_for_change() {
 # dialog: it opens with the focus on the pause list, and Start comes next in the focus order.
 start_change() {
     open_menu "$1" "$2"
-    xdotool key Down Down Down Down Down Down Down Return # the seventh entry
-    wait_for_window "Automatisches Umschalten" >/dev/null
-    sleep 0.3 # the dialog takes the keyboard just after it is mapped
+    menu_keys Down Down Down Down Down Down Return # the seventh entry
+    wait_for_focus "$(wait_for_window "Automatisches Umschalten")"
     xdotool key Tab space
+}
+
+# wait_for_focus WINDOW: within five seconds the window has the keyboard.
+wait_for_focus() {
+    wait_until 5 test "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ||
+        fail "window $1 did not take the keyboard"
 }
 
 # ini_has KEY=VALUE: the settings file holds that line.
@@ -145,15 +152,47 @@ text_right_edge() {
     echo $((x + w - 1))
 }
 
-# open_menu X Y [BUTTON]: clicks there and waits until the context menu is on the screen and has
-# taken the keyboard.
+# open_menu X Y [BUTTON]: clicks there and waits until the context menu is on the screen.
 open_menu() {
     shot
     local before
     before=$(region_colours "$1" "$2" 40 40)
     xdotool mousemove "$1" "$2" click "${3:-1}"
     wait_for_change "$before" "$1" "$2" 40 40
-    sleep 0.2 # the menu grabs the keyboard just after it is mapped
+}
+
+# menu_keys KEY...: presses the keys in the open menu once it has taken the keyboard, which it
+# grabs some time after it shows. A Down, which lights the first entry, is sent until the
+# screen shows it lit; then the keys, which so count from the first entry: "Down Down Return"
+# chooses the third entry, "Up Return" the last (the menu wraps round).
+menu_keys() {
+    shot
+    keep_region 0 0 "$(identify -format %w "$WORK/shot.png")" \
+        "$(identify -format %h "$WORK/shot.png")"
+    for _ in 1 2 3 4 5; do
+        xdotool key Down
+        if wait_until 1 screen_changed; then
+            [ $# -gt 0 ] && xdotool key "$@"
+            return 0
+        fi
+    done
+    fail "the menu took no keys"
+}
+
+screen_changed() {
+    shot
+    [ "$(compare -metric AE "$WORK/kept.png" "$WORK/shot.png" null: 2>&1)" != 0 ]
+}
+
+# wait_for_gratings X Y W H: within five seconds the region shows black and white alone, as
+# the test picture's one-pixel gratings do when every screen pixel is exact; 1 otherwise.
+wait_for_gratings() {
+    for _ in $(seq 100); do
+        shot
+        [ "$(region_colours "$@" | tr '\n' ' ')" = "000000 FFFFFF " ] && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 # same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
@@ -168,11 +207,27 @@ same_pixels() {
 # probe_shot KIND TEXT OUT.png: a screenshot of a label as tests/helpers/label_probe ($PROBE)
 # draws it, full screen on the pointer's screen.
 probe_shot() {
-    "$PROBE" "$1" "$2" >/dev/null 2>&1 &
+    "$PROBE" "$1" "$2" >"$WORK/probe.out" 2>/dev/null &
     local pid=$!
     PIDS+=("$pid")
-    sleep 1
+    wait_until 10 grep -qx shown "$WORK/probe.out" || fail "label_probe did not show \"$2\""
     import -window root "$3"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+}
+
+# keep_region X Y W H: remembers a region of the last shot, for wait_for_new_region.
+keep_region() {
+    convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/kept.png"
+}
+
+# wait_for_new_region X Y W H: within five seconds the region differs from the one kept.
+wait_for_new_region() {
+    for _ in $(seq 100); do
+        shot
+        convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/now.png"
+        [ "$(compare -metric AE "$WORK/kept.png" "$WORK/now.png" null: 2>&1)" != 0 ] && return 0
+        sleep 0.05
+    done
+    fail "region $* did not change"
 }

@@ -18,13 +18,12 @@ APP_PID=$!
 PIDS+=("$APP_PID")
 wait_for_region FFFFFF 0 50 800 550
 
-menu() { # the keys that lead to an entry, from a freshly opened menu
+menu() { # the keys that lead to an entry, counted from the first entry
     open_menu 300 200
-    xdotool key "$@"
+    menu_keys "$@"
 }
-modal_open() { # a window with this title has opened and had a moment to take the keyboard
-    wait_for_window "$1" >/dev/null
-    sleep 0.3
+modal_open() { # a window with this title has opened and has the keyboard
+    wait_for_focus "$(wait_for_window "$1")"
 }
 dismiss() { # TITLE KEY: presses the key until the window has gone; the traced sanitizer
             # build can be slow to take the keyboard
@@ -38,16 +37,16 @@ modal_closed() { # and has gone again
     wait_until 10 window_gone "$1" || fail "the window \"$1\" stays open"
 }
 
-menu Down Down Down Return                   # Grundfarbe Rot
+menu Down Down Return                        # Grundfarbe Rot
 wait_for_region FF0000 0 50 800 550
-menu Down Down Down Down Down Down Return    # andere Farbe: the chooser, left with Escape
+menu Down Down Down Down Down Return         # andere Farbe: the chooser, left with Escape
 modal_open "Farbauswahl|Select Colo"
 dismiss "Farbauswahl|Select Colo" Escape
 menu Up Up Up Up Return                      # Testbild
 wait_for_change FF0000 0 50 800 550
 menu Up Up Up Return                         # Bildpunktanzeige off
 xdotool mousemove 400 400
-menu Down Down Down Down Down Down Down Return   # Auto wechsel, left with Abbruch
+menu Down Down Down Down Down Down Return    # Auto wechsel, left with Abbruch
 modal_open "Automatisches Umschalten"
 xdotool key Tab Tab space
 modal_closed "Automatisches Umschalten"

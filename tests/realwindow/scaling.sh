@@ -27,14 +27,15 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
 
     # Every device pixel below the labels is white, the last row and column included.
     wait_for_region FFFFFF 0 100 "$width" $((height - 100))
-    sleep 1.2 # the icon leaves
+    scaled() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s }'; }
+    wait_for_region FFFFFF "$(scaled 16)" "$(scaled 12)" "$(scaled 32)" "$(scaled 32)" # no icon
 
     # The pointer on device pixel (1001, 501) is " Bildpunkt 1002 x 502 ".
+    band=$(scaled 22)
+    keep_region 0 0 "$width" "$band"
     xdotool mousemove 1001 501
-    sleep 0.3
-    shot
-    cp "$WORK/shot.png" "$WORK/app.png"
-    band=$(awk -v s="$scale" 'BEGIN { printf "%d", 22 * s }')
+    wait_for_new_region 0 0 "$width" "$band"
+    cp "$WORK/shot.png" "$WORK/app.png
     probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.png"
     probe_shot position " Bildpunkt 1001 x 501 " "$WORK/wrong.png"
     same_pixels 0 0 "$width" "$band" "$WORK/app.png" "$WORK/right.png" ||
@@ -53,22 +54,16 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
 
     # The test picture: the resolution label in device pixels, the gratings pure.
     open_menu $((width * 3 / 4)) $((height / 2))
-    xdotool key Up Up Up Up Return
-    sleep 1.3 # the icon leaves
-    xdotool mousemove 0 "$((height - 1))"
-    sleep 0.3
-    shot
+    menu_keys Up Up Up Up Return
+    gratings=($((217 * width / 1024 + 2)) $((397 * height / 768 + 2)) \
+        $((590 * width / 1024 - 4)) $((60 * height / 768 - 4)))
+    wait_for_gratings "${gratings[@]}" || fail "scale $scale: the gratings show $(
+        region_colours "${gratings[@]}" | head -4 | tr '\n' ' ')"
     cp "$WORK/shot.png" "$WORK/app.png"
     probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.png"
     left=$(awk -v w="$width" -v s="$scale" 'BEGIN { printf "%d", (w / s / 2 - 160) * s }')
-    same_pixels "$left" 0 "$(awk -v s="$scale" 'BEGIN { printf "%d", 320 * s }')" \
-        "$(awk -v s="$scale" 'BEGIN { printf "%d", 20 * s }')" \
-        "$WORK/app.png" "$WORK/right.png" ||
+    same_pixels "$left" 0 "$(scaled 320)" "$(scaled 20)" "$WORK/app.png" "$WORK/right.png" ||
         fail "scale $scale: the resolution label does not read $width x $height"
-    gx=$((217 * width / 1024 + 2)) gy=$((397 * height / 768 + 2))
-    colours=$(region_colours "$gx" "$gy" $((590 * width / 1024 - 4)) $((60 * height / 768 - 4)) |
-        tr '\n' ' ')
-    [ "$colours" = "000000 FFFFFF " ] || fail "scale $scale: the gratings show $colours"
 
     kill "$APP_PID"
     wait "$APP_PID" 2>/dev/null || true

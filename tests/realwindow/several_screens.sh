@@ -3,8 +3,9 @@
 # right, as two RandR monitors of an X.Org server with the dummy video driver (Xvfb cannot
 # define a second monitor). The window fills exactly the screen under the pointer at start,
 # counts positions from that screen's top-left corner, shows that screen's size, and leaves
-# the other screen as it was, also where scaled units do not come out whole, and follows its
-# screen when that changes its mode. Needs root, as the X.Org server does; skips otherwise.
+# the other screen as it was, also where scaled units do not come out whole, follows its
+# screen when that changes its mode, and moves to the screen left when its own is switched
+# off. Needs root, as the X.Org server does; skips otherwise.
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
@@ -49,14 +50,27 @@ xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1280x10
 [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ] || fail "two monitors expected"
 
 window_geometry() { # the program's window as WxH+X+Y in device pixels
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --class farbwacht |
-        head -1)")"
+    local X Y WIDTH HEIGHT SCREEN WINDOW id
+    id=$(xdotool search --onlyvisible --class farbwacht | head -1)
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
     echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
 }
 
 window_is() { # WxH+X+Y
     [ "$(window_geometry)" = "$1" ]
+}
+
+# picture_and_label_of X WIDTH HEIGHT WHAT: the test picture covers the screen at X with
+# pure gratings, under a resolution label with that screen's size.
+picture_and_label_of() {
+    wait_for_gratings $(($1 + 217 * $2 / 1024 + 2)) $((397 * $3 / 768 + 2)) \
+        $((590 * $2 / 1024 - 4)) $((60 * $3 / 768 - 4)) ||
+        fail "$4: the picture's gratings are not black and white alone"
+    cp "$WORK/shot.png" "$WORK/app.png"
+    probe_shot resolution "Bildschirm Auflösung $2 Duded x $3 Duded" "$WORK/right.png"
+    same_pixels $(($1 + $2 / 2 - 160)) 0 320 20 "$WORK/app.png" "$WORK/right.png" ||
+        fail "$4: the resolution label does not read $2 x $3"
 }
 
 end_app() {
@@ -81,17 +95,16 @@ for side in right left; do
     # The whole screen under the pointer turns white, its last row and column included, and
     # the other screen stays as it was.
     wait_for_region FFFFFF "$x" $((y + 100)) "$width" $((height - 100))
-    sleep 1.2 # the icon leaves
+    wait_for_region FFFFFF $((x + 16)) $((y + 12)) 32 32 # the icon has left
     read -r ox oy ow oh <<<"${SCREEN[${OTHER[$side]}]}"
-    shot
     same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/shot.png" "$WORK/empty.png" ||
         fail "$side: the other screen changed"
 
     # Positions count from this screen's top-left corner: device pixel (1001, 501) of the
     # screen is " Bildpunkt 1002 x 502 ".
+    keep_region "$x" "$y" "$width" 22
     xdotool mousemove "$px" "$py"
-    sleep 0.3
-    shot
+    wait_for_new_region "$x" "$y" "$width" 22
     cp "$WORK/shot.png" "$WORK/app.png"
     probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.png"
     probe_shot position " Bildpunkt $((px + 1)) x $((py + 1)) " "$WORK/global.png"
@@ -102,19 +115,8 @@ for side in right left; do
 
     # The test picture covers this screen alone, under a label with this screen's size.
     open_menu "$px" "$py"
-    xdotool key Up Up Up Up Return
-    sleep 1.3 # the icon leaves
-    xdotool mousemove "$x" "$((y + height - 1))"
-    sleep 0.3
-    shot
-    cp "$WORK/shot.png" "$WORK/app.png"
-    probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.png"
-    same_pixels $((x + width / 2 - 160)) "$y" 320 20 "$WORK/app.png" "$WORK/right.png" ||
-        fail "$side: the resolution label does not read $width x $height"
-    gx=$((x + 217 * width / 1024 + 2)) gy=$((y + 397 * height / 768 + 2))
-    colours=$(region_colours "$gx" "$gy" $((590 * width / 1024 - 4)) $((60 * height / 768 - 4)) |
-        tr '\n' ' ')
-    [ "$colours" = "000000 FFFFFF " ] || fail "$side: the picture's gratings show $colours"
+    menu_keys Up Up Up Up Return
+    picture_and_label_of "$x" "$width" "$height" "$side"
     same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/app.png" "$WORK/empty.png" ||
         fail "$side: the picture reached the other screen"
 
@@ -128,8 +130,6 @@ rm -rf "$CONFIG"
 xdotool mousemove 2500 500
 start_app
 wait_for_region FFFFFF 1920 100 1280 924
-sleep 1.2 # the icon leaves
-shot
 same_pixels 0 0 1920 1080 "$WORK/shot.png" "$WORK/empty.png" ||
     fail "scale 1.5: the left screen changed"
 [ "$(window_geometry)" = 1280x1024+1920+0 ] || fail "scale 1.5: the window is $(window_geometry)"
@@ -146,16 +146,23 @@ start_app
 wait_for_region 000000 30 300 14 30 # a grid cell of the picture
 xrandr --output DUMMY0 --mode 1280x1024
 wait_until 5 window_is 1280x1024+0+0 || fail "mode change: the window is $(window_geometry)"
-sleep 0.5
-shot
-cp "$WORK/shot.png" "$WORK/app.png"
-probe_shot resolution "Bildschirm Auflösung 1280 Duded x 1024 Duded" "$WORK/right.png"
-same_pixels $((640 - 160)) 0 320 20 "$WORK/app.png" "$WORK/right.png" ||
-    fail "mode change: the resolution label does not read 1280 x 1024"
-colours=$(region_colours $((217 * 1280 / 1024 + 2)) $((397 * 1024 / 768 + 2)) \
-    $((590 * 1280 / 1024 - 4)) $((60 * 1024 / 768 - 4)) | tr '\n' ' ')
-[ "$colours" = "000000 FFFFFF " ] || fail "mode change: the picture's gratings show $colours"
+picture_and_label_of 0 1280 1024 "mode change"
 end_app
 xrandr --output DUMMY0 --mode 1920x1080
 echo "left screen changed to 1280 x 1024 while shown: the window and the picture followed"
+
+# The screen the window covers is switched off (a monitor unplugged): the window moves to the
+# screen that is left, covers it exactly, and its picture and label follow.
+rm -rf "$CONFIG"
+mkdir -p "$CONFIG/farbwacht"
+printf '[Status]\nIndex=7\n' >"$INI"
+xdotool mousemove 2500 500
+start_app
+wait_until 5 window_is 1280x1024+1920+0 || fail "before: the window is $(window_geometry)"
+xrandr --output DUMMY1 --off
+wait_until 5 window_is 1920x1080+0+0 || fail "monitor off: the window is $(window_geometry)"
+picture_and_label_of 0 1920 1080 "monitor off"
+end_app
+xrandr --output DUMMY1 --mode 1280x1024 --pos 1920x0
+echo "right screen switched off while shown: the window moved to the left one and covers it"
 echo "PASS: several screens"

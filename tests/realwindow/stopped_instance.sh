@@ -35,7 +35,7 @@ wait_for_region "${colour[$stored]}" 0 50 800 550
 echo "stored colour on the screen $(($(now_ms) - start)) ms after the start"
 
 open_menu 400 300
-xdotool key Down Down Down Return # "Grundfarbe Rot"
+menu_keys Down Down Return # "Grundfarbe Rot"
 wait_for_region FF0000 0 50 800 550
 ini_has "Index=$stored" # the lock is still held
 
@@ -44,6 +44,6 @@ kill "$holder"
 wait_until 5 grep -qxF "Index=3" "$INI" || fail "the choice was not stored once the lock was free"
 
 open_menu 400 300
-xdotool key Up Up Return # "Ende"
+menu_keys Up Up Return # "Ende"
 wait_for_exit
 echo "PASS: a stopped instance and a held lock hold nothing up"

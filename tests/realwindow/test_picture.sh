@@ -23,7 +23,7 @@ done
 
 # "Testbild" is the fourth entry from the bottom.
 open_menu 640 600
-xdotool key Up Up Up Up Return
+menu_keys Up Up Up Up Return
 
 check_picture() {
     # Corner squares beside their arrows, and grid cells, at their stretched places
@@ -44,7 +44,7 @@ check_picture
 ini_has "Index=7"
 
 open_menu 30 400
-xdotool key Up Up Return
+menu_keys Up Up Return
 wait_for_exit
 
 start_app

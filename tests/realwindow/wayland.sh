@@ -89,23 +89,6 @@ open_on_wayland() { # the menu at (500, 300)
     point_at 500 300
     open_menu 500 300
 }
-# menu_keys KEY...: under a loaded weston the menu can take the keyboard some time after its
-# window shows. A first Down, which lights the first entry, is sent until the menu shows it,
-# then the keys after it.
-MENU_AREA=(500 300 160 260)
-menu_lit() {
-    shot
-    [ "$(region_colours "${MENU_AREA[@]}")" != "$MENU_UNLIT" ]
-}
-menu_keys() {
-    shot
-    MENU_UNLIT=$(region_colours "${MENU_AREA[@]}")
-    for _ in 1 2 3; do
-        xdotool key Down
-        wait_until 3 menu_lit && { xdotool key "$@"; return; }
-    done
-    fail "Wayland: the menu took no keys"
-}
 open_on_wayland
 # The menu's top-left corner is the pointer: weston draws its cursor over that corner, so the
 # menu's top edge is found further right and its left edge further down.

@@ -57,23 +57,23 @@ for wm in openbox xfwm4; do
         fail "$wm: the window lies at $X,$Y, $WIDTH x $HEIGHT: a frame or the panel is in the way"
 
     open_menu 500 300
-    xdotool key Down Down Down Return # Grundfarbe Rot
+    menu_keys Down Down Return # Grundfarbe Rot
     whole_screen FF0000
 
     open_menu 500 300
-    xdotool key Down Down Down Down Down Down Return # andere Farbe
+    menu_keys Down Down Down Down Down Return # andere Farbe
     visible "Farbauswahl|Select Colo"
     xdotool key Escape
     whole_screen FF0000
 
     open_menu 500 300
-    xdotool key Up Return # Copyright
+    menu_keys Up Return # Copyright
     visible "^Copyright$"
     xdotool key Return
     whole_screen FF0000
 
     open_menu 500 300
-    xdotool key Down Down Down Down Down Down Down Return # Auto wechsel
+    menu_keys Down Down Down Down Down Down Return # Auto wechsel
     visible "Automatisches Umschalten"
     xdotool key Tab Tab space # Abbruch
     whole_screen FF0000

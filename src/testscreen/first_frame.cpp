@@ -1,0 +1,43 @@
+#include "testscreen/first_frame.h"
+
+#include "testscreen/native_window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+FirstFrame::FirstFrame(QWidget *window, QWidget *picture, std::function<void()> then)
+    : QObject(window)
+    , m_window(window)
+    , m_picture(picture)
+    , m_then(std::move(then))
+{
+    m_window->installEventFilter(this);
+    m_picture->installEventFilter(this);
+}
+
+void FirstFrame::paintWithThisFrame(QWidget *shownChild)
+{
+    QCoreApplication::sendPostedEvents(shownChild, QEvent::UpdateLater);
+}
+
+bool FirstFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        m_window->removeEventFilter(this);
+        m_picture->removeEventFilter(this);
+        // Queued, so it runs once this frame has been handed to the windowing system.
+        QMetaObject::invokeMethod(this, &FirstFrame::afterFirstFrame, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FirstFrame::afterFirstFrame()
+{
+    // A frame handed over is not yet drawn: the X server answers requests in order, so once
+    // it has answered one sent now, the frame is on the screen and the work no longer
+    // competes with the server for a small machine's cores.
+    NativeWindow::waitForDisplay();
+    m_then();
+}

@@ -1,0 +1,104 @@
+#include "testscreen/screen_placement.h"
+
+#include "testscreen/native_window.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+ScreenPlacement::ScreenPlacement(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+}
+
+void ScreenPlacement::coverScreenAtPointer()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    watch(screen);
+    readScreen();
+    m_window->setGeometry(screen->geometry());
+    NativeWindow::keepOutOfTaskbar(m_window);
+    m_window->showFullScreen();
+    placeOnScreenPixels();
+
+    connect(m_window->windowHandle(), &QWindow::screenChanged, this, [this](QScreen *now) {
+        if (now && now != m_screen)
+            cover(now);
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ScreenPlacement::screenGone);
+}
+
+void ScreenPlacement::cover(QScreen *screen)
+{
+    watch(screen);
+    readScreen();
+    m_window->setGeometry(screen->geometry());
+    placeOnScreenPixels();
+}
+
+void ScreenPlacement::watch(QScreen *screen)
+{
+    if (screen == m_screen)
+        return;
+    disconnect(m_screenModes);
+    m_screen = screen;
+    // A monitor is tested in more than one mode: the window follows its screen's changes.
+    m_screenModes = connect(screen, &QScreen::geometryChanged, this, [this] {
+        if (m_screen)
+            cover(m_screen);
+    });
+}
+
+void ScreenPlacement::screenGone(QScreen *screen)
+{
+    if (screen != m_screen)
+        return;
+    // Qt moves the window to another screen, but keeps its place on the desktop, where no
+    // screen shows it any more.
+    const QList<QScreen *> left = QGuiApplication::screens();
+    QScreen *next = QGuiApplication::primaryScreen();
+    if (next == screen)
+        next = nullptr;
+    for (QScreen *candidate : left) {
+        if (!next && candidate != screen)
+            next = candidate;
+    }
+    if (next)
+        cover(next);
+}
+
+void ScreenPlacement::readScreen()
+{
+    m_screenSize = m_screen->geometry().size();
+    // Unscaled, Qt's sizes are the screen's pixels already: no round trip to the server, and
+    // no placing of the window beyond what Qt does.
+    m_screenPixels = m_screen->devicePixelRatio() == 1.0
+                         ? std::nullopt
+                         : NativeWindow::screenInDevicePixels(m_screen);
+}
+
+void ScreenPlacement::placeOnScreenPixels()
+{
+    if (m_screenPixels)
+        NativeWindow::setDeviceGeometry(m_window, *m_screenPixels);
+}
+
+QSize ScreenPlacement::devicePixels(QSize size) const
+{
+    if (m_screenPixels && size == m_screenSize)
+        return m_screenPixels->size();
+    return (QSizeF(size) * m_window->devicePixelRatioF()).toSize();
+}
+
+QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) const
+{
+    const QPoint rounded = (scaled * m_window->devicePixelRatioF()).toPoint();
+    if (!askServer)
+        return rounded;
+    return NativeWindow::pointerInDevicePixels(m_window).value_or(rounded);
+}

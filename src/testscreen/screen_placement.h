@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+class QPointF;
+class QScreen;
+class QWidget;
+
+// The screen the test window covers: which one it is, its rectangle in the screen's own
+// pixels, and every call to the windowing system beyond Qt that placing the window needs.
+// Scaled sizes are rounded, so the screen's pixels cannot be computed back from them
+// (1024 / 1.5 = 682.67 becomes 683, and 683 x 1.5 is 1025, a row too many); where the
+// windowing system tells them, they are taken from there.
+class ScreenPlacement : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScreenPlacement(QWidget *window);
+
+    // Covers the whole screen under the pointer, desktop panels included, to its last pixel
+    // whatever the display scaling, and keeps the window out of task bars. From then on the
+    // window follows its screen: a new mode, a move to another screen, and the screen going
+    // away (a monitor switched off or unplugged), after which it covers one that is left.
+    void coverScreenAtPointer();
+
+    // A size of the window in the screen's own pixels.
+    QSize devicePixels(QSize size) const;
+
+    // The pointer's position over the window in the screen's own pixels, from Qt's position
+    // in scaled units; with `askServer`, as the X server has it, which costs a round trip
+    // but is exact where scaled positions are rounded.
+    QPoint pointerPixels(const QPointF &scaled, bool askServer) const;
+
+private:
+    void cover(QScreen *screen);
+    void watch(QScreen *screen);
+    void readScreen();
+    void placeOnScreenPixels();
+    void screenGone(QScreen *screen);
+
+    QWidget *const m_window;
+    QPointer<QScreen> m_screen;
+    QMetaObject::Connection m_screenModes;
+    QSize m_screenSize;
+    std::optional<QRect> m_screenPixels;
+};
