@@ -1,4 +1,5 @@
 #include "settings/settings_store.h"
+#include "testscreen/scale_factor.h"
 #include "testscreen/test_window.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    dropUnsoundScaleFactor();
     QApplication app(argc, argv);
     // On Wayland the compositor finds the window's icon and name through this desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.farbwacht"));

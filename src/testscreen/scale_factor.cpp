@@ -1,0 +1,23 @@
+#include "testscreen/scale_factor.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <cstdio>
+
+bool isSoundScaleFactor(const QByteArray &text)
+{
+    bool ok = false;
+    const double factor = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(factor) && factor >= 0.1 && factor <= 10;
+}
+
+void dropUnsoundScaleFactor()
+{
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    if (factor.isEmpty() || isSoundScaleFactor(factor))
+        return;
+    std::fprintf(stderr, "farbwacht: QT_SCALE_FACTOR=%s is no display scale from 0.1 to 10; "
+                         "it is ignored.\n", factor.constData());
+    qunsetenv("QT_SCALE_FACTOR");
+}

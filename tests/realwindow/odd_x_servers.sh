@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# X servers and surroundings off the common path: a server without the RandR extension, a
+# second X screen (":N.1"), and scale factors that are no display scale. The window covers its
+# screen exactly in each, and the program neither ends nor hangs.
+#   odd_x_servers.sh FARBWACHT LABEL_PROBE
+source "$(dirname "$0")/lib.sh"
+PROBE=$2
+
+window_geometry() { # the program's window as WxH+X+Y in device pixels
+    local X Y WIDTH HEIGHT SCREEN WINDOW id
+    id=$(xdotool search --onlyvisible --class farbwacht | head -1)
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+}
+window_is() { [ "$(window_geometry)" = "$1" ]; }
+
+stop_all() {
+    kill "$APP_PID" "${PIDS[@]}" 2>/dev/null || true
+    wait "$APP_PID" "${PIDS[@]}" 2>/dev/null || true
+    PIDS=()
+    rm -rf "$CONFIG"
+}
+
+# No RandR: at scale 1.5 the program cannot ask for the screen's pixels and takes Qt's sizes.
+start_xvfb 1920x1080 -extension RANDR
+QT_SCALE_FACTOR=1.5 start_app
+wait_for_region FFFFFF 0 100 1920 980
+wait_until 5 window_is 1920x1080+0+0 || fail "no RandR: the window is $(window_geometry)"
+kill -0 "$APP_PID" || fail "no RandR: the program ended: $(cat "$WORK/app.log")"
+stop_all
+echo "no RandR at scale 1.5: the window covers the screen"
+
+# A second X screen, smaller than the first: the window and its label are that screen's.
+start_xvfb 1280x1024 -screen 1 800x600x24
+export DISPLAY="$DISPLAY.1"
+mkdir -p "$CONFIG/farbwacht"
+printf '[Status]\nIndex=7\n' >"$INI"
+QT_SCALE_FACTOR=1.5 start_app
+wait_until 5 window_is 800x600+0+0 || fail "screen 1: the window is $(window_geometry)"
+wait_for_gratings $((217 * 800 / 1024 + 2)) $((397 * 600 / 768 + 2)) \
+    $((590 * 800 / 1024 - 4)) $((60 * 600 / 768 - 4)) ||
+    fail "screen 1: the picture's gratings are not black and white alone"
+cp "$WORK/shot.png" "$WORK/app.png"
+QT_SCALE_FACTOR=1.5 probe_shot resolution "Bildschirm Auflösung 800 Duded x 600 Duded" \
+    "$WORK/right.png"
+# The label's upper rows: its lower ones show the picture's grid through them at this size.
+same_pixels $((400 - 240)) 0 480 14 "$WORK/app.png" "$WORK/right.png" ||
+    fail "screen 1: the resolution label does not read 800 x 600"
+stop_all
+echo "second X screen at scale 1.5: the window and its label are the 800 x 600 screen's"
+
+# Factors that are no display scale are refused with a message; the program runs unscaled.
+start_xvfb 1024x768
+for factor in nan 0 -1.5 1e30 abc; do
+    QT_SCALE_FACTOR=$factor start_app
+    wait_for_region FFFFFF 0 50 1024 718
+    wait_until 5 window_is 1024x768+0+0 || fail "factor $factor: the window is $(window_geometry)"
+    grep -q "QT_SCALE_FACTOR=$factor .*ignored" "$WORK/app.log" ||
+        fail "factor $factor: no message: $(cat "$WORK/app.log")"
+    open_menu 500 400
+    menu_keys Down Down Return # Grundfarbe Rot
+    wait_for_region FF0000 0 50 1024 718
+    kill "$APP_PID"
+    wait "$APP_PID" 2>/dev/null || true
+    rm -rf "$CONFIG"
+done
+echo "factors nan, 0, -1.5, 1e30 and abc: refused, the window unscaled and answering"
+echo "PASS: odd X servers"
