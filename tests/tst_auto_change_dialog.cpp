@@ -60,6 +60,7 @@ private slots:
     void listsHoldExactlyTheirEntries();
     void storedValuesArePreselectedAndStored_data();
     void storedValuesArePreselectedAndStored();
+    void pickIsStoredAtOnceEvenBeforeAbbruch_data();
     void pickIsStoredAtOnceEvenBeforeAbbruch();
     void buttonsAndCloseBox_data();
     void buttonsAndCloseBox();
@@ -121,20 +122,32 @@ void TestAutoChangeDialog::storedValuesArePreselectedAndStored()
     QCOMPARE(f.duded(u"Go"_s), u"<absent>"_s);
 }
 
+void TestAutoChangeDialog::pickIsStoredAtOnceEvenBeforeAbbruch_data()
+{
+    QTest::addColumn<QString>("pause");
+    QTest::addColumn<QString>("duration");
+    QTest::newRow("in the lists") << u"250"_s << u"30"_s;
+    QTest::newRow("first entries") << u"10"_s << u"10"_s;
+    QTest::newRow("last entries") << u"1000"_s << u"60"_s;
+}
+
 void TestAutoChangeDialog::pickIsStoredAtOnceEvenBeforeAbbruch()
 {
+    QFETCH(QString, pause);
+    QFETCH(QString, duration);
     DialogFixture f;
     f.setDuded(u"Go"_s, u"False"_s);
-    f.dialog.Form_Load();
-    f.dialog.Combo_MS->setCurrentIndex(f.dialog.Combo_MS->findText(u"250"_s));
-    f.dialog.Combo_Brek->setCurrentIndex(f.dialog.Combo_Brek->findText(u"30"_s));
-    QCOMPARE(f.duded(u"MSTime"_s), u"250"_s);
-    QCOMPARE(f.duded(u"Combo_Brek"_s), u"30"_s);
+    f.dialog.Form_Load(); // pre-selects 500 and 10
+    f.dialog.Combo_Brek->setCurrentIndex(f.dialog.Combo_Brek->findText(u"11"_s));
+    f.dialog.Combo_MS->setCurrentIndex(f.dialog.Combo_MS->findText(pause));
+    f.dialog.Combo_Brek->setCurrentIndex(f.dialog.Combo_Brek->findText(duration));
+    QCOMPARE(f.duded(u"MSTime"_s), pause);
+    QCOMPARE(f.duded(u"Combo_Brek"_s), duration);
 
     f.dialog.cmd_Ende->click();
 
     QCOMPARE(f.dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(f.duded(u"MSTime"_s), u"250"_s);
+    QCOMPARE(f.duded(u"MSTime"_s), pause);
     QCOMPARE(f.duded(u"Go"_s), u"False"_s);
 }
 
@@ -258,11 +271,18 @@ void TestAutoChangeDialog::windowAndControlsKeepTheirLayout()
         QCOMPARE(label->text(), text);
         QVERIFY(label->wordWrap());
         QCOMPARE(label->font().bold(), name == "Label1"_L1);
-        // The wrapped text fits the label's box: nothing is cut off.
-        const QRect used = label->fontMetrics().boundingRect(
-            QRect(QPoint(), QSize(place.width(), 1000)), Qt::TextWordWrap, text);
-        QVERIFY2(used.height() <= place.height() && used.width() <= place.width(),
-                 qPrintable(u"%1 x %2"_s.arg(used.width()).arg(used.height())));
+        // The wrapped text fits the label's box, nothing cut off, at the largest size that
+        // does: a quarter point more would not fit, unless it is the dialog's own size.
+        const auto fits = [&](const QFont &font) {
+            const QRect used = QFontMetrics(font).boundingRect(
+                QRect(QPoint(), QSize(place.width(), 1000)), Qt::TextWordWrap, text);
+            return used.height() <= place.height() && used.width() <= place.width();
+        };
+        QVERIFY2(fits(label->font()), qPrintable(QString::number(label->font().pointSizeF())));
+        QFont larger = label->font();
+        larger.setPointSizeF(larger.pointSizeF() + 0.25);
+        QVERIFY2(label->font().pointSizeF() >= 8.25 || !fits(larger),
+                 qPrintable(QString::number(label->font().pointSizeF())));
     } else if (auto *button = qobject_cast<QPushButton *>(control)) {
         QCOMPARE(button->text(), text);
         QVERIFY(!button->isDefault());

@@ -159,6 +159,15 @@ void TestTestPicture::stretchingKeepsPixelsPure()
              (QSet<QRgb>{kBlackPixel, kGridGray}));
     QCOMPARE(stretched.pixel(0, 0), kGridGray);
     QCOMPARE(stretched.pixel(screen.width() - 1, screen.height() - 1), kGridGray);
+    // Each screen pixel shows the picture pixel under its centre: at 800 x 600 the last
+    // column is the picture's column 1023, which its left edge would miss.
+    const int w = screen.width(), h = screen.height();
+    for (int y = 0; y < h; ++y) {
+        QCOMPARE(stretched.pixel(w - 1, y), m_picture.pixel(1023, (2 * y + 1) * 768 / (2 * h)));
+        QCOMPARE(stretched.pixel(0, y), m_picture.pixel(0, (2 * y + 1) * 768 / (2 * h)));
+    }
+    for (int x = 0; x < w; ++x)
+        QCOMPARE(stretched.pixel(x, h - 1), m_picture.pixel((2 * x + 1) * 1024 / (2 * w), 767));
 }
 
 void TestTestPicture::partsRepaintLikeTheWhole()

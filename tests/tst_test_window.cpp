@@ -223,6 +223,7 @@ void TestTestWindow::chooser_data()
     QTest::newRow("OK, nothing stored: opens on the background") << QString() << kYellow << kRed;
     QTest::newRow("OK, opens on the stored colour") << u"16711680"_s << kYellow << kBlue;
     QTest::newRow("OK on black") << u"65280"_s << kBlack << kGreen;
+    QTest::newRow("white, the largest colour value") << u"16777215"_s << kYellow << kWhite;
     QTest::newRow("Cancel") << QString() << QColor() << kRed;
     QTest::newRow("Cancel with a stored colour") << u"255"_s << QColor() << kRed;
     // Damaged colours count as absent, and OK repairs them.
@@ -354,6 +355,11 @@ void TestTestWindow::iconHidesOnTimerTick()
     f.window.Form_Load();
     QVERIFY(!f.window.Bild->isHidden());
     QVERIFY(f.window.Timer->isActive());
+    // A second choice within the second shows the icon a full second again.
+    QTRY_VERIFY(f.window.Timer->remainingTime() < 800);
+    f.window.ColorIndex_Click(3);
+    QVERIFY2(f.window.Timer->remainingTime() > 900,
+             qPrintable(QString::number(f.window.Timer->remainingTime())));
 
     QVERIFY(QMetaObject::invokeMethod(f.window.Timer, "timeout"));
 
