@@ -1,5 +1,6 @@
 #include "testscreen/about_text.h"
 #include "window_fixture.h"
+#include "strict_warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,7 @@ class TestAbout : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void versionLine_data();
     void versionLine();
     void fiveLines();
@@ -62,22 +64,19 @@ void TestAbout::copyrightShowsMessageAndChangesNothing()
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    QTimer::singleShot(0, qApp, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    answerNextModal<QMessageBox>([&](QMessageBox *box) {
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
         buttons = box->standardButtons();
         box->button(QMessageBox::Ok)->click();
     });
-    closeStrayModalLater();
 
     f.window.CopyrightInfo->trigger();
 
     QCOMPARE(title, u"Copyright"_s);
-    QCOMPARE(text, aboutText(1, 1, 0)); // the project's version is 1.1.0
+    QCOMPARE(text, aboutText(FARBWACHT_VERSION_MAJOR, FARBWACHT_VERSION_MINOR,
+                             FARBWACHT_VERSION_PATCH)); // the version the build was given
     QCOMPARE(icon, QMessageBox::Information);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(f.window.BackColor(), QColor(Qt::green));

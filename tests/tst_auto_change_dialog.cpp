@@ -1,5 +1,6 @@
 #include "autochange/auto_change_dialog.h"
 #include "settings/settings_store.h"
+#include "strict_warnings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -57,6 +58,7 @@ class TestAutoChangeDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void listsHoldExactlyTheirEntries();
     void storedValuesArePreselectedAndStored_data();
     void storedValuesArePreselectedAndStored();

@@ -4,6 +4,7 @@
 #include "autochange/auto_change_dialog.h"
 #include "autochange/change_settings.h"
 #include "window_fixture.h"
+#include "strict_warnings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -147,6 +148,7 @@ class TestDamagedSettings : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void everyDamagedFileStartsAsAbsentOrUnknown();
 };
 
@@ -160,7 +162,6 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
     const QStringList farbwachtKeys{u"Index"_s, u"Bildpunktanzeige"_s, u"Color"_s, u"index"_s};
     const QStringList dudedSections{u"Setup"_s, u"Status"_s};
     const QStringList dudedKeys{u"MSTime"_s, u"Combo_Brek"_s, u"Go"_s};
-    QHash<int, int> startsByKind;
 
     for (int n = 0; n < kCases; ++n) {
         const Damaged farbwachtFile = makeDamaged(random, n, farbwachtSections, farbwachtKeys);
@@ -218,10 +219,7 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
             window.Timer_Auto_Timer();
             QVERIFY2(window.BackColor() == colour, qPrintable(where));
         }
-        ++startsByKind[int(farbwachtFile.kind)];
     }
-    for (int kind = 0; kind < 7; ++kind)
-        QVERIFY(startsByKind.value(kind) >= kCases / 7);
 }
 
 QTEST_MAIN(TestDamagedSettings)

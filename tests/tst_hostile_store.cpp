@@ -2,6 +2,7 @@
 // settings paths, every call returns within a bound, the program reads what it can, keeps
 // what it saves for the run, and nothing but a regular file is ever read or replaced.
 #include "settings/settings_store.h"
+#include "strict_warnings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -121,6 +122,7 @@ class TestHostileStore : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void everyCallReturnsAndOnlyRegularFilesChange_data();
     void everyCallReturnsAndOnlyRegularFilesChange();
     void fileReplacedWithTheSameSizeAndTimeIsReadAgain();

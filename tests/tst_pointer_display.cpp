@@ -1,5 +1,6 @@
 #include "testscreen/embossed_label.h"
 #include "window_fixture.h"
+#include "strict_warnings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,6 +40,7 @@ class TestPointerDisplay : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void storedStateIsRestored_data();
     void storedStateIsRestored();
     void entryTogglesAndStores();

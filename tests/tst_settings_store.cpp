@@ -1,4 +1,5 @@
 #include "settings/settings_store.h"
+#include "strict_warnings.h"
 
 #include <QFile>
 #include <QProcess>
@@ -37,6 +38,7 @@ class TestSettingsStore : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void savedValueIsOnDiskAndSeenByAFreshStore();
     void missingValuesGiveTheDefault();
     void handEditedTextComesBackExactly_data();

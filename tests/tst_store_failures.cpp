@@ -4,12 +4,14 @@
 // is the leak check.
 #include "autochange/auto_change_dialog.h"
 #include "window_fixture.h"
+#include "strict_warnings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 
@@ -42,14 +44,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // Closes the next modal window with the button named, once it is open.
 void pressInNextModal(const QString &button)
 {
-    QTimer::singleShot(0, qApp, [button] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *push = modal ? modal->findChild<QPushButton *>(button) : nullptr)
-            push->click();
-        else if (auto *box = qobject_cast<QMessageBox *>(modal))
+    answerNextModal<QDialog>([button](QDialog *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal); box && button.isEmpty())
             box->accept();
+        else if (auto *push = modal->findChild<QPushButton *>(button))
+            push->click();
+        else
+            QTest::qFail(qPrintable(u"the dialog has no button "_s + button), __FILE__, __LINE__);
     });
-    closeStrayModalLater();
 }
 
 constexpr auto kStored = "[Status]\nIndex=4\nBildpunktanzeige=False\n";
@@ -61,15 +63,22 @@ class TestStoreFailures : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void cleanup();
     void sessionRunsOnAnUnwritableStore_data();
     void sessionRunsOnAnUnwritableStore();
 
 private:
+    void unmount();
     QString m_mounted;
 };
 
 void TestStoreFailures::cleanup()
+{
+    unmount();
+}
+
+void TestStoreFailures::unmount()
 {
     if (!m_mounted.isEmpty())
         run(u"umount"_s, {u"-l"_s, m_mounted});
@@ -94,6 +103,7 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
     QFETCH(QString, setup);
     QFETCH(bool, readable);
     QTemporaryDir dir;
+    const auto unmountFirst = qScopeGuard([this] { unmount(); }); // before dir is removed
     QString folder = dir.filePath(u"farbwacht"_s);
     QDir().mkpath(folder);
 

@@ -2,6 +2,7 @@
 #include "testscreen/embossed_label.h"
 #include "testscreen/test_picture.h"
 #include "window_fixture.h"
+#include "strict_warnings.h"
 
 #include <QLabel>
 #include <QSet>
@@ -47,6 +48,7 @@ class TestTestPicture : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void initTestCase() { m_picture = TestPicture::built(); }
 
     void builtPictureIsTheDrawnOne();

@@ -1,6 +1,7 @@
 #include "testscreen/embossed_label.h"
 #include "testscreen/stretched_picture.h"
 #include "window_fixture.h"
+#include "strict_warnings.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -18,6 +19,7 @@ class TestTestWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void emptyStoreStartsWhite();
     void positionLabelFitsItsTextOnceShown_data();
     void positionLabelFitsItsTextOnceShown();
@@ -293,10 +295,7 @@ void TestTestWindow::realChooserOpensOnStoredColour()
     // OK on green, then Cancel: the second time it opens on the colour taken the first time.
     QList<QColor> openedWith;
     const auto answer = [&openedWith](std::optional<QColor> pick) {
-        QTimer::singleShot(0, qApp, [&openedWith, pick] {
-            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        answerNextModal<QColorDialog>([&openedWith, pick](QColorDialog *dialog) {
             openedWith << dialog->currentColor();
             if (pick) {
                 dialog->setCurrentColor(*pick);
@@ -305,7 +304,6 @@ void TestTestWindow::realChooserOpensOnStoredColour()
                 dialog->reject();
             }
         });
-        closeStrayModalLater();
     };
 
     answer(kGreen);

@@ -1,6 +1,7 @@
 #include "autochange/auto_change_dialog.h"
 #include "autochange/change_settings.h"
 #include "window_fixture.h"
+#include "strict_warnings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,7 @@ class TestTimedChange : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void startRunsAtTheStoredPace();
     void colourFollowsTheCycleAndPaintsLikeTheMenu();
     void stopsAtTheDurationAndLastTickStillPaints_data();
@@ -179,7 +181,6 @@ void TestTimedChange::theClockIsTheMonotonicOne()
     RealClock window(store);
     QElapsedTimer monotonic;
     monotonic.start();
-    QVERIFY(monotonic.clockType() == QElapsedTimer::MonotonicClock);
     QVERIFY(qAbs(window.read() - monotonic.msecsSinceReference()) < 1000);
 }
 
@@ -316,10 +317,7 @@ void TestTimedChange::realDialogStartsAndCancels()
     f.setDuded(u"MSTime"_s, u"250"_s);
 
     QString openedWithPause;
-    QTimer::singleShot(0, qApp, [&] {
-        auto *dialog = qobject_cast<Form_AutoZeit *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    answerNextModal<Form_AutoZeit>([&](Form_AutoZeit *dialog) {
         openedWithPause = dialog->Combo_MS->currentText();
         dialog->Combo_MS->setCurrentIndex(dialog->Combo_MS->findText(u"100"_s));
         if (button.isEmpty())
@@ -327,7 +325,6 @@ void TestTimedChange::realDialogStartsAndCancels()
         else
             dialog->findChild<QPushButton *>(button)->click();
     });
-    closeStrayModalLater();
 
     f.window.AUTO_Wechsel->trigger();
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
@@ -54,6 +55,22 @@ inline std::array<QAction *, 7> colourEntries(const QObject *window)
     std::array<QAction *, 7> entries{};
     std::copy(found.cbegin(), found.cend(), entries.begin());
     return entries;
+}
+
+// Runs `answer` on the next modal window once it is open. A step that opens no modal window
+// of that kind fails the test here, instead of letting it pass on what it never checked.
+template <typename Dialog>
+void answerNextModal(std::function<void(Dialog *)> answer)
+{
+    QTimer::singleShot(0, qApp, [answer] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTest::qFail("no modal window of the expected kind opened", __FILE__, __LINE__);
+            return;
+        }
+        answer(dialog);
+    });
+    closeStrayModalLater();
 }
 
 // The test window with its seams replaced, and its controls at hand under their names. The colour chooser answers with `chooserAnswer`
