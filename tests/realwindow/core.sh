@@ -30,8 +30,7 @@ ini_has "Index=3"
 # A click outside the open menu closes it without opening a new one or choosing anything.
 open_menu 500 400 3
 xdotool mousemove 100 600 click 1
-wait_for_region FF0000 60 50 964 718
-sleep 0.5
+events_handled xdotool mousemove 120 620
 wait_for_region FF0000 60 50 964 718
 ini_has "Index=3"
 

@@ -128,6 +128,16 @@ start_change() {
     xdotool key Tab space
 }
 
+# events_handled COMMAND...: runs a command that moves the pointer (xdotool mousemove X Y) and
+# waits until the position label shows the new place: the program has then handled every
+# event before the move, and the screen shows whatever they drew.
+events_handled() {
+    shot
+    keep_region 0 0 400 22
+    "$@"
+    wait_for_new_region 0 0 400 22
+}
+
 # wait_for_focus WINDOW: within five seconds the window has the keyboard.
 wait_for_focus() {
     wait_until 5 test "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ||

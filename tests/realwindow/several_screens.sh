@@ -9,7 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
-[ "$(id -u)" = 0 ] || { echo "SKIP: the X.Org server needs root"; exit 77; }
+[ "$(id -u)" = 0 ] || { echo "SKIP: the X.Org server needs root, and no user namespace could be made"; exit 77; }
 XORG=/usr/lib/xorg/Xorg
 [ -x "$XORG" ] || fail "no X.Org server: run scripts/install-deps.sh"
 
@@ -43,7 +43,14 @@ EOF
 "$XORG" -displayfd 5 -config "$WORK/xorg.conf" -logfile "$WORK/xorg.log" -noreset \
     -nolisten tcp -novtswitch -sharevts 5>"$WORK/display" >/dev/null 2>&1 &
 PIDS+=($!)
-wait_until 10 test -s "$WORK/display" || fail "X.Org did not start: $(tail -5 "$WORK/xorg.log")"
+if ! wait_until 10 test -s "$WORK/display"; then
+    # Root of a user namespace may not be enough for the X.Org server on every machine.
+    if [ "$(awk '{ print $2 }' /proc/self/uid_map)" != 0 ]; then
+        echo "SKIP: the X.Org server did not start in a user namespace: $(tail -2 "$WORK/xorg.log")"
+        exit 77
+    fi
+    fail "X.Org did not start: $(tail -5 "$WORK/xorg.log")"
+fi
 export DISPLAY=":$(head -n1 "$WORK/display")"
 xrandr --addmode DUMMY1 1280x1024
 xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1280x1024 --pos 1920x0

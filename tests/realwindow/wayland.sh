@@ -102,8 +102,9 @@ drawn_from() { # X Y W H: where the drawn part of a one-pixel line on red starts
 [ "$(drawn_from 480 450 40 1)" = 20 ] || fail "Wayland: the menu's left is not at the pointer"
 point_at 200 600
 xdotool click 1
-sleep 0.5
-point_at 1000 50
+# weston reports the pointer's entry at (1000, 50) as no motion: one more move inside shows it.
+move_inside() { point_at 1000 50 && xdotool mousemove 990 60; }
+events_handled move_inside
 whole_output FF0000
 ini_has "Index=3"
 

@@ -81,8 +81,7 @@ for wm in openbox xfwm4; do
     # A click beside the open menu closes it and opens no new one.
     open_menu 500 300 3
     xdotool mousemove 100 600 click 1
-    whole_screen FF0000
-    sleep 0.5
+    events_handled xdotool mousemove 120 620
     whole_screen FF0000
     ini_has "Index=3"
 
