@@ -2,6 +2,7 @@
 // settings paths, every call returns within a bound, the program reads what it can, keeps
 // what it saves for the run, and nothing but a regular file is ever read or replaced.
 #include "settings/settings_store.h"
+#include "settings_files.h"
 #include "strict_warnings.h"
 
 #include <QDir>
@@ -31,19 +32,6 @@ using Prepare = std::function<std::shared_ptr<void>(const QString &folder)>;
 
 // Far above what a call waits for the disk, far below what a user would take for a hang.
 constexpr qint64 kBoundMs = 1500;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray encoded(const QString &path)
 {

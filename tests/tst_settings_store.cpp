@@ -1,4 +1,5 @@
 #include "settings/settings_store.h"
+#include "settings_files.h"
 #include "strict_warnings.h"
 
 #include <QFile>
@@ -11,19 +12,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 ino_t inodeOf(const QString &path)
 {

@@ -40,6 +40,18 @@ app_ended() {
     ! kill -0 "$APP_PID" 2>/dev/null
 }
 
+# window_geometry: the program's window as WxH+X+Y in device pixels; window_is WxH+X+Y.
+window_geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW id
+    id=$(xdotool search --onlyvisible --class farbwacht | head -1)
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+}
+window_is() {
+    [ "$(window_geometry)" = "$1" ]
+}
+
 # wait_for_window TITLE: waits up to ten seconds for a mapped window whose title matches and
 # prints its id.
 wait_for_window() {

@@ -6,15 +6,6 @@
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
-window_geometry() { # the program's window as WxH+X+Y in device pixels
-    local X Y WIDTH HEIGHT SCREEN WINDOW id
-    id=$(xdotool search --onlyvisible --class farbwacht | head -1)
-    [ -n "$id" ] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
-}
-window_is() { [ "$(window_geometry)" = "$1" ]; }
-
 stop_all() {
     kill "$APP_PID" "${PIDS[@]}" 2>/dev/null || true
     wait "$APP_PID" "${PIDS[@]}" 2>/dev/null || true

@@ -56,18 +56,6 @@ xrandr --addmode DUMMY1 1280x1024
 xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1280x1024 --pos 1920x0
 [ "$(xrandr --listmonitors | head -1)" = "Monitors: 2" ] || fail "two monitors expected"
 
-window_geometry() { # the program's window as WxH+X+Y in device pixels
-    local X Y WIDTH HEIGHT SCREEN WINDOW id
-    id=$(xdotool search --onlyvisible --class farbwacht | head -1)
-    [ -n "$id" ] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
-}
-
-window_is() { # WxH+X+Y
-    [ "$(window_geometry)" = "$1" ]
-}
-
 # picture_and_label_of X WIDTH HEIGHT WHAT: the test picture covers the screen at X with
 # pure gratings, under a resolution label with that screen's size.
 picture_and_label_of() {
