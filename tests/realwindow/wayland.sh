@@ -65,12 +65,11 @@ whole_output() {
 
 # weston's X window takes the top-left 1024 x 768 of a larger X screen. weston moves its pointer
 # by the differences between X pointer motions and takes the X pointer's place only when it
-# enters the window, so every move leaves the window first.
+# enters the window, so every move leaves the window first; --sync waits until the X server
+# has the pointer there.
 point_at() { # X Y
-    xdotool mousemove 1200 1000
-    sleep 0.1
-    xdotool mousemove "$1" "$2"
-    sleep 0.1
+    xdotool mousemove --sync 1200 1000
+    xdotool mousemove --sync "$1" "$2"
 }
 
 start_xvfb 1280x1024
