@@ -2,11 +2,11 @@
 
 #include "autochange/auto_change_dialog.h"
 #include "autochange/change_settings.h"
+#include "fonts/fitted_font.h"
 #include "settings/settings_store.h"
 #include "testscreen/about_text.h"
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
-#include "fonts/fitted_font.h"
 #include "testscreen/stretched_picture.h"
 #include "testscreen/first_frame.h"
 #include "testscreen/screen_placement.h"

@@ -35,7 +35,7 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
     keep_region 0 0 "$width" "$band"
     xdotool mousemove 1001 501
     wait_for_new_region 0 0 "$width" "$band"
-    cp "$WORK/shot.png" "$WORK/app.png
+    cp "$WORK/shot.png" "$WORK/app.png"
     probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.png"
     probe_shot position " Bildpunkt 1001 x 501 " "$WORK/wrong.png"
     same_pixels 0 0 "$width" "$band" "$WORK/app.png" "$WORK/right.png" ||
@@ -57,8 +57,8 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
     menu_keys Up Up Up Up Return
     gratings=($((217 * width / 1024 + 2)) $((397 * height / 768 + 2)) \
         $((590 * width / 1024 - 4)) $((60 * height / 768 - 4)))
-    wait_for_gratings "${gratings[@]}" || fail "scale $scale: the gratings show $(
-        region_colours "${gratings[@]}" | head -4 | tr '\n' ' ')"
+    wait_for_gratings "${gratings[@]}" ||
+        fail "scale $scale: the gratings are not black and white alone"
     cp "$WORK/shot.png" "$WORK/app.png"
     probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.png"
     left=$(awk -v w="$width" -v s="$scale" 'BEGIN { printf "%d", (w / s / 2 - 160) * s }')
