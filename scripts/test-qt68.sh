@@ -16,8 +16,13 @@ command -v debootstrap >/dev/null || {
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
 }
+# A run that was killed may have left its mounts of /dev, /proc and /sys in the root: they go
+# first, and nothing is ever removed across a file system boundary.
+for leftover in $(awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r); do
+    umount -l "$leftover"
+done
 if [ ! -x "$root/usr/bin/cmake" ]; then
-    rm -rf "$root"
+    rm -rf --one-file-system "$root"
     echo "Making a Debian 13 root in $root"
     debootstrap --variant=minbase --include="$packages" trixie "$root" "$mirror" >/dev/null
 fi
@@ -34,7 +39,7 @@ for fs in proc sys dev dev/shm; do
 done
 
 # The sources as git has them (and the work tree's changes), not our build folders.
-rm -rf "$root/farbwacht"
+rm -rf --one-file-system "$root/farbwacht"
 mkdir -p "$root/farbwacht"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - |
     tar -xf - -C "$root/farbwacht"
