@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -93,11 +94,17 @@ ReadResult read(const QByteArray &path)
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSize)
         return {Read::Unreadable, {}};
-    // Read until the end, not to the size seen: a file may grow while it is read. One byte
-    // past the limit tells that it grew too large.
-    QByteArray text(kMaxSize + 1, Qt::Uninitialized);
+    // Read until the end, not to the size seen: a file may grow while it is read. The buffer
+    // starts at the size seen (a few hundred bytes, read at every tick of the timed change)
+    // and grows to one byte past the limit at most, which tells that the file grew too large.
+    QByteArray text(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype done = 0;
-    while (done < text.size()) {
+    while (true) {
+        if (done == text.size()) {
+            if (done > kMaxSize)
+                break;
+            text.resize(std::min<qsizetype>(2 * done, kMaxSize + 1));
+        }
         const ssize_t n = ::read(fd.get(), text.data() + done, size_t(text.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
