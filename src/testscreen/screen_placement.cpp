@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 ScreenPlacement::ScreenPlacement(QWidget *window)
     : QObject(window)
     , m_window(window)
@@ -59,14 +61,13 @@ void ScreenPlacement::screenGone(QScreen *screen)
     if (screen != m_screen)
         return;
     // Qt moves the window to another screen, but keeps its place on the desktop, where no
-    // screen shows it any more.
-    const QList<QScreen *> left = QGuiApplication::screens();
+    // screen shows it any more. The primary screen is taken where it is left.
     QScreen *next = QGuiApplication::primaryScreen();
-    if (next == screen)
-        next = nullptr;
-    for (QScreen *candidate : left) {
-        if (!next && candidate != screen)
-            next = candidate;
+    if (next == screen) {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        const auto other = std::find_if(screens.cbegin(), screens.cend(),
+                                        [screen](const QScreen *each) { return each != screen; });
+        next = other != screens.cend() ? *other : nullptr;
     }
     if (next)
         cover(next);
