@@ -59,11 +59,7 @@ Prepare lockHeld(const QByteArray &bytes, int how)
 {
     return [bytes, how](const QString &folder) {
         writeFile(folder + "/Farbwacht.ini"_L1, bytes);
-        const int fd = ::open(encoded(folder + "/.writer-lock"_L1).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0 || ::flock(fd, how) != 0)
-            qFatal("cannot take the writers' lock");
-        return std::shared_ptr<void>(nullptr, [fd](void *) { ::close(fd); });
+        return holdWritersLock(folder, how);
     };
 }
 

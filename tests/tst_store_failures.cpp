@@ -3,6 +3,7 @@
 // chosen for the session, and shows no error. Run in the sanitizer build, the same session
 // is the leak check.
 #include "autochange/auto_change_dialog.h"
+#include "settings_files.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
 
@@ -32,13 +33,6 @@ bool run(const QString &program, const QStringList &args)
     process.start(program, args);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
            && process.exitCode() == 0;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
 }
 
 // Closes the next modal window with the button named, once it is open.
@@ -135,12 +129,8 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
         writeFile(folder + "/Farbwacht.ini"_L1, kStored);
     }
     std::shared_ptr<void> lockHolder;
-    if (setup == "held-lock"_L1) {
-        const int fd = ::open(QFile::encodeName(folder + "/.writer-lock"_L1).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
-        lockHolder.reset(static_cast<void *>(nullptr), [fd](void *) { ::close(fd); });
-    }
+    if (setup == "held-lock"_L1)
+        lockHolder = holdWritersLock(folder, LOCK_EX);
 
     // However the store fails, no call waits long: the whole session below takes a fraction
     // of what it would if every choice waited for the store's bound.

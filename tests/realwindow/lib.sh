@@ -189,11 +189,12 @@ open_menu() {
 # chooses the third entry, "Up Return" the last (the menu wraps round).
 menu_keys() {
     shot
-    keep_region 0 0 "$(identify -format %w "$WORK/shot.png")" \
-        "$(identify -format %h "$WORK/shot.png")"
+    local screen
+    read -r -a screen <<<"$(identify -format '%w %h' "$WORK/shot.png")"
+    keep_region 0 0 "${screen[@]}"
     for _ in 1 2 3 4 5; do
         xdotool key Down
-        if wait_until 1 screen_changed; then
+        if wait_until 1 region_changed 0 0 "${screen[@]}"; then
             [ $# -gt 0 ] && xdotool key "$@"
             return 0
         fi
@@ -201,20 +202,16 @@ menu_keys() {
     fail "the menu took no keys"
 }
 
-screen_changed() {
+# gratings_pure X Y W H: a new shot shows black and white alone in the region, as the test
+# picture's one-pixel gratings do when every screen pixel is exact.
+gratings_pure() {
     shot
-    [ "$(compare -metric AE "$WORK/kept.png" "$WORK/shot.png" null: 2>&1)" != 0 ]
+    [ "$(region_colours "$@" | tr '\n' ' ')" = "000000 FFFFFF " ]
 }
 
-# wait_for_gratings X Y W H: within five seconds the region shows black and white alone, as
-# the test picture's one-pixel gratings do when every screen pixel is exact; 1 otherwise.
+# wait_for_gratings X Y W H: within five seconds the gratings are pure; 1 otherwise.
 wait_for_gratings() {
-    for _ in $(seq 100); do
-        shot
-        [ "$(region_colours "$@" | tr '\n' ' ')" = "000000 FFFFFF " ] && return 0
-        sleep 0.05
-    done
-    return 1
+    wait_until 5 gratings_pure "$@"
 }
 
 # same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
@@ -243,13 +240,14 @@ keep_region() {
     convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/kept.png"
 }
 
+# region_changed X Y W H: a new shot differs in the region from the one kept.
+region_changed() {
+    shot
+    convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/now.png"
+    [ "$(compare -metric AE "$WORK/kept.png" "$WORK/now.png" null: 2>&1)" != 0 ]
+}
+
 # wait_for_new_region X Y W H: within five seconds the region differs from the one kept.
 wait_for_new_region() {
-    for _ in $(seq 100); do
-        shot
-        convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/now.png"
-        [ "$(compare -metric AE "$WORK/kept.png" "$WORK/now.png" null: 2>&1)" != 0 ] && return 0
-        sleep 0.05
-    done
-    fail "region $* did not change"
+    wait_until 5 region_changed "$@" || fail "region $* did not change"
 }

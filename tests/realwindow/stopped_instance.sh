@@ -17,9 +17,11 @@ PIDS+=("$runner")
 index_changed() { ! grep -qxF "Index=4" "$INI"; }
 wait_until 10 index_changed || fail "the other instance never wrote"
 # The holder takes the lock between two of the other instance's writes and keeps it on its
-# own descriptor, so ending it lets the lock go; the other instance, waiting for the lock
+# own descriptor until the test writes to its FIFO; the other instance, waiting for the lock
 # with its next write, is stopped.
-(exec 9>>"$folder/.writer-lock" && flock -x 9 && touch "$WORK/locked" && exec sleep 600) &
+mkfifo "$WORK/release"
+(exec 9>>"$folder/.writer-lock" && flock -x 9 && touch "$WORK/locked" &&
+    exec cat "$WORK/release" >/dev/null) &
 holder=$!
 PIDS+=("$holder")
 wait_until 5 test -e "$WORK/locked" || fail "the lock holder did not get the lock"
@@ -40,7 +42,7 @@ wait_for_region FF0000 0 50 800 550
 ini_has "Index=$stored" # the lock is still held
 
 kill -KILL "$runner"
-kill "$holder"
+: >"$WORK/release" # the holder reads the end of the FIFO and ends, letting the lock go
 wait_until 5 grep -qxF "Index=3" "$INI" || fail "the choice was not stored once the lock was free"
 
 open_menu 400 300
