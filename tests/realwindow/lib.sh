@@ -223,6 +223,12 @@ same_pixels() {
     [ "$differing" = 0 ]
 }
 
+# shot_agrees X Y W H REF.png: a new shot agrees with REF.png in the region.
+shot_agrees() {
+    shot
+    same_pixels "$1" "$2" "$3" "$4" "$WORK/shot.png" "$5"
+}
+
 # probe_shot KIND TEXT OUT.png: a screenshot of a label as tests/helpers/label_probe ($PROBE)
 # draws it, full screen on the pointer's screen.
 probe_shot() {

@@ -25,6 +25,10 @@ echo "no RandR at scale 1.5: the window covers the screen"
 # A second X screen, smaller than the first: the window and its label are that screen's.
 start_xvfb 1280x1024 -screen 1 800x600x24
 export DISPLAY="$DISPLAY.1"
+# The label as it must read, drawn on screen 1 before the program starts.
+xdotool mousemove --screen 1 400 300
+QT_SCALE_FACTOR=1.5 probe_shot resolution "Bildschirm Auflösung 800 Duded x 600 Duded" \
+    "$WORK/right.png"
 mkdir -p "$CONFIG/farbwacht"
 printf '[Status]\nIndex=7\n' >"$INI"
 QT_SCALE_FACTOR=1.5 start_app
@@ -32,11 +36,8 @@ wait_until 5 window_is 800x600+0+0 || fail "screen 1: the window is $(window_geo
 wait_for_gratings $((217 * 800 / 1024 + 2)) $((397 * 600 / 768 + 2)) \
     $((590 * 800 / 1024 - 4)) $((60 * 600 / 768 - 4)) ||
     fail "screen 1: the picture's gratings are not black and white alone"
-cp "$WORK/shot.png" "$WORK/app.png"
-QT_SCALE_FACTOR=1.5 probe_shot resolution "Bildschirm Auflösung 800 Duded x 600 Duded" \
-    "$WORK/right.png"
 # The label's upper rows: its lower ones show the picture's grid through them at this size.
-same_pixels $((400 - 240)) 0 480 14 "$WORK/app.png" "$WORK/right.png" ||
+wait_until 5 shot_agrees $((400 - 240)) 0 480 14 "$WORK/right.png" ||
     fail "screen 1: the resolution label does not read 800 x 600"
 stop_all
 echo "second X screen at scale 1.5: the window and its label are the 800 x 600 screen's"

@@ -62,7 +62,7 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
     cp "$WORK/shot.png" "$WORK/app.png"
     probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.png"
     left=$(awk -v w="$width" -v s="$scale" 'BEGIN { printf "%d", (w / s / 2 - 160) * s }')
-    same_pixels "$left" 0 "$(scaled 320)" "$(scaled 20)" "$WORK/app.png" "$WORK/right.png" ||
+    wait_until 5 shot_agrees "$left" 0 "$(scaled 320)" "$(scaled 20)" "$WORK/right.png" ||
         fail "scale $scale: the resolution label does not read $width x $height"
 
     kill "$APP_PID"

@@ -64,7 +64,7 @@ picture_and_label_of() {
         fail "$4: the picture's gratings are not black and white alone"
     cp "$WORK/shot.png" "$WORK/app.png"
     probe_shot resolution "Bildschirm Auflösung $2 Duded x $3 Duded" "$WORK/right.png"
-    same_pixels $(($1 + $2 / 2 - 160)) 0 320 20 "$WORK/app.png" "$WORK/right.png" ||
+    wait_until 5 shot_agrees $(($1 + $2 / 2 - 160)) 0 320 20 "$WORK/right.png" ||
         fail "$4: the resolution label does not read $2 x $3"
 }
 
