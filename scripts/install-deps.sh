@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config qt6-base-dev fonts-dejavu-core       # build and run
     libxcb1-dev libxcb-randr0-dev                                         # the X server directly
+    libwayland-dev wayland-protocols                                      # the compositor directly
     qt6-translations-l10n                                                 # German Qt dialogs
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
     openbox xfwm4 dbus-bin                                                # window managers

@@ -1,3 +1,4 @@
+#include "display/display_route.h"
 #include "settings/settings_store.h"
 #include "testscreen/scale_factor.h"
 #include "testscreen/test_window.h"
@@ -13,6 +14,7 @@
 int main(int argc, char *argv[])
 {
     dropUnsoundScaleFactor();
+    DisplayRoute::applyBeforeQtStarts();
     QApplication app(argc, argv);
     // On Wayland the compositor finds the window's icon and name through this desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.farbwacht"));

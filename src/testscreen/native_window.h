@@ -9,7 +9,8 @@ class QScreen;
 class QWidget;
 
 // What the window needs from the windowing system beyond Qt. On X11 it talks to the X
-// server directly; elsewhere it does nothing or gives nothing.
+// server directly, on Wayland it asks the compositor for its outputs; elsewhere it does
+// nothing or gives nothing.
 namespace NativeWindow {
 
 // Asks the window manager to leave the window out of task bars and pagers. Qt has no window
@@ -24,6 +25,7 @@ std::optional<QPoint> pointerInDevicePixels(QWidget *window);
 
 // The screen's place and size on the desktop in device pixels, as the X server's RandR
 // monitors have them. Qt keeps a screen's top-left corner in device pixels, so that finds it.
+// On Wayland, the size of the output's current mode, which Qt does not tell.
 std::optional<QRect> screenInDevicePixels(const QScreen *screen);
 
 // Places the native window on that rectangle, which Qt's rounded scaled units may miss by a

@@ -98,7 +98,13 @@ QSize ScreenPlacement::devicePixels(QSize size) const
 
 QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) const
 {
-    const QPoint rounded = (scaled * m_window->devicePixelRatioF()).toPoint();
+    // Where the screen's pixels are known, they give the scale: on Wayland Qt 6.4 scales by
+    // the next whole number, which is not the desktop's 1.25.
+    QPointF factor(m_window->devicePixelRatioF(), m_window->devicePixelRatioF());
+    if (m_screenPixels && !m_screenSize.isEmpty())
+        factor = QPointF(qreal(m_screenPixels->width()) / m_screenSize.width(),
+                         qreal(m_screenPixels->height()) / m_screenSize.height());
+    const QPoint rounded(qRound(scaled.x() * factor.x()), qRound(scaled.y() * factor.y()));
     if (!askServer)
         return rounded;
     return NativeWindow::pointerInDevicePixels(m_window).value_or(rounded);

@@ -1,0 +1,86 @@
+#include "display/display_route.h"
+
+#include "display/x_monitors.h"
+
+#include <QByteArray>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QVersionNumber>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRoute, "farbwacht.display", QtWarningMsg)
+
+// A compositor that answers at all answers within milliseconds; these bound a stopped one.
+constexpr auto kWaylandBound = 300ms;
+constexpr auto kXBound = 500ms;
+
+std::vector<QSize> sorted(std::vector<QSize> sizes)
+{
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
+        return std::pair(a.width(), a.height()) < std::pair(b.width(), b.height());
+    });
+    return sizes;
+}
+
+} // namespace
+
+namespace DisplayRoute {
+
+bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDrawsFractional)
+{
+    // Without a logical size the scale is taken to be the whole number the output gives.
+    if (output.logical.isEmpty() || output.logical * output.scale == output.pixels)
+        return true;
+    return fractionalScale && qtDrawsFractional;
+}
+
+Choice choose(const Facts &facts)
+{
+    if (facts.platformNamed)
+        return {Platform::AsQtChooses, "QT_QPA_PLATFORM names the platform"};
+    if (!facts.wayland || facts.wayland->outputs.empty())
+        return {Platform::AsQtChooses, "no Wayland compositor answered"};
+    const auto &outputs = facts.wayland->outputs;
+    if (std::all_of(outputs.cbegin(), outputs.cend(), [&](const WaylandOutput &output) {
+            return waylandExact(output, facts.wayland->fractionalScale, facts.qtDrawsFractional);
+        }))
+        return {Platform::Wayland, "Wayland buffers are drawn at the outputs' own scales"};
+
+    // XWayland gives device pixels when its monitors have the outputs' own sizes; then an X11
+    // client's pixels reach the screen unscaled.
+    const auto xSizes = facts.xMonitorSizes ? facts.xMonitorSizes() : std::nullopt;
+    std::vector<QSize> pixels;
+    for (const WaylandOutput &output : outputs)
+        pixels.push_back(output.pixels);
+    if (xSizes && sorted(*xSizes) == sorted(pixels))
+        return {Platform::X11, "XWayland's screen has the outputs' own pixels"};
+    return {Platform::Wayland, "no route draws the outputs' own pixels; Wayland covers them"};
+}
+
+void applyBeforeQtStarts()
+{
+    Facts facts;
+    facts.platformNamed = !qgetenv("QT_QPA_PLATFORM").isEmpty();
+    if (!facts.platformNamed && !qgetenv("WAYLAND_DISPLAY").isEmpty())
+        facts.wayland = readWaylandDisplay(kWaylandBound);
+    facts.qtDrawsFractional = QLibraryInfo::version() >= QVersionNumber(6, 5);
+    facts.xMonitorSizes = []() -> std::optional<std::vector<QSize>> {
+        if (qgetenv("DISPLAY").isEmpty())
+            return std::nullopt;
+        return readXMonitorSizes(kXBound);
+    };
+    const Choice choice = choose(facts);
+    const char *platform = choice.platform == Platform::Wayland ? "wayland"
+                           : choice.platform == Platform::X11   ? "xcb"
+                                                                : nullptr;
+    qCInfo(lcRoute, "platform %s: %s", platform ? platform : "as Qt chooses", choice.reason);
+    if (platform)
+        qputenv("QT_QPA_PLATFORM", platform);
+}
+
+} // namespace DisplayRoute

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "display/wayland_outputs.h"
+
+#include <QSize>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Which of Qt's platforms draws the screen's own pixels, where the desktop offers both a
+// Wayland compositor and an X server (XWayland). A test picture's one-pixel gratings turn
+// gray wherever the compositor scales the window's buffer, so the route is chosen from what
+// the servers say of their outputs, not left to Qt's default.
+namespace DisplayRoute {
+
+enum class Platform { AsQtChooses, Wayland, X11 };
+
+struct Choice
+{
+    Platform platform = Platform::AsQtChooses;
+    const char *reason = "";
+};
+
+struct Facts
+{
+    bool platformNamed = false; // QT_QPA_PLATFORM is set: the user's word wins
+    std::optional<WaylandDisplay> wayland;
+    bool qtDrawsFractional = false; // Qt 6.5 and later draw buffers at fractional scales
+    // Asked only when the Wayland route is not exact: the X server's monitor sizes.
+    std::function<std::optional<std::vector<QSize>>()> xMonitorSizes;
+};
+
+Choice choose(const Facts &facts);
+
+// Whether a Wayland client of this Qt draws the output's pixels one to one.
+bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDrawsFractional);
+
+// Gathers the facts from the environment and the servers, each within a fraction of a
+// second, and sets QT_QPA_PLATFORM to the chosen route before Qt starts.
+void applyBeforeQtStarts();
+
+} // namespace DisplayRoute

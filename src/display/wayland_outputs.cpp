@@ -1,0 +1,192 @@
+#include "display/wayland_outputs.h"
+
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <poll.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Output
+{
+    WaylandOutput facts;
+    wl_output *output = nullptr;
+    zxdg_output_v1 *xdgOutput = nullptr;
+};
+
+struct Globals
+{
+    std::vector<std::unique_ptr<Output>> outputs;
+    zxdg_output_manager_v1 *xdgOutputs = nullptr;
+    bool fractionalScale = false;
+};
+
+void outputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
+                    const char *, const char *, int32_t)
+{
+}
+
+void outputMode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t)
+{
+    if (flags & WL_OUTPUT_MODE_CURRENT)
+        static_cast<Output *>(data)->facts.pixels = QSize(width, height);
+}
+
+void outputDone(void *, wl_output *)
+{
+}
+
+void outputScale(void *data, wl_output *, int32_t factor)
+{
+    static_cast<Output *>(data)->facts.scale = factor;
+}
+
+void outputName(void *data, wl_output *, const char *name)
+{
+    static_cast<Output *>(data)->facts.name = QString::fromUtf8(name);
+}
+
+void outputDescription(void *, wl_output *, const char *)
+{
+}
+
+const wl_output_listener outputListener = {outputGeometry, outputMode,  outputDone,
+                                           outputScale,    outputName, outputDescription};
+
+void xdgPosition(void *, zxdg_output_v1 *, int32_t, int32_t)
+{
+}
+
+void xdgSize(void *data, zxdg_output_v1 *, int32_t width, int32_t height)
+{
+    static_cast<Output *>(data)->facts.logical = QSize(width, height);
+}
+
+void xdgDone(void *, zxdg_output_v1 *)
+{
+}
+
+void xdgName(void *data, zxdg_output_v1 *, const char *name)
+{
+    static_cast<Output *>(data)->facts.name = QString::fromUtf8(name);
+}
+
+void xdgDescription(void *, zxdg_output_v1 *, const char *)
+{
+}
+
+const zxdg_output_v1_listener xdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName,
+                                                   xdgDescription};
+
+void global(void *data, wl_registry *registry, uint32_t name, const char *interface,
+            uint32_t version)
+{
+    auto *globals = static_cast<Globals *>(data);
+    if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        auto output = std::make_unique<Output>();
+        output->output = static_cast<wl_output *>(
+            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
+        wl_output_add_listener(output->output, &outputListener, output.get());
+        globals->outputs.push_back(std::move(output));
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        globals->xdgOutputs = static_cast<zxdg_output_manager_v1 *>(wl_registry_bind(
+            registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
+    } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
+        globals->fractionalScale = true;
+    }
+}
+
+void globalRemove(void *, wl_registry *, uint32_t)
+{
+}
+
+const wl_registry_listener registryListener = {global, globalRemove};
+
+void syncDone(void *data, wl_callback *, uint32_t)
+{
+    *static_cast<bool *>(data) = true;
+}
+
+const wl_callback_listener syncListener = {syncDone};
+
+// wl_display_roundtrip() waits for the compositor without end; this one gives up at the
+// deadline.
+bool roundtrip(wl_display *display, Clock::time_point deadline)
+{
+    bool done = false;
+    wl_callback *callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &syncListener, &done);
+    bool answered = true;
+    while (!done) {
+        while (wl_display_prepare_read(display) != 0)
+            wl_display_dispatch_pending(display);
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            answered = false;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - Clock::now());
+        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+        if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0) {
+            wl_display_cancel_read(display);
+            answered = false;
+            break;
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
+            answered = false;
+            break;
+        }
+    }
+    wl_callback_destroy(callback);
+    return answered;
+}
+
+} // namespace
+
+std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound)
+{
+    const Clock::time_point deadline = Clock::now() + bound;
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return std::nullopt;
+    Globals globals;
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    // The first round trip brings the globals, the second what each output says of itself.
+    bool answered = roundtrip(display, deadline);
+    if (answered && globals.xdgOutputs) {
+        for (const auto &output : globals.outputs) {
+            output->xdgOutput =
+                zxdg_output_manager_v1_get_xdg_output(globals.xdgOutputs, output->output);
+            zxdg_output_v1_add_listener(output->xdgOutput, &xdgOutputListener, output.get());
+        }
+    }
+    answered = answered && roundtrip(display, deadline);
+
+    std::optional<WaylandDisplay> result;
+    if (answered) {
+        result.emplace();
+        result->fractionalScale = globals.fractionalScale;
+        for (const auto &output : globals.outputs)
+            result->outputs.push_back(output->facts);
+    }
+    for (const auto &output : globals.outputs) {
+        if (output->xdgOutput)
+            zxdg_output_v1_destroy(output->xdgOutput);
+        wl_output_destroy(output->output);
+    }
+    if (globals.xdgOutputs)
+        zxdg_output_manager_v1_destroy(globals.xdgOutputs);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return result;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+// One output as the Wayland compositor announces it to every client.
+struct WaylandOutput
+{
+    QString name;
+    QSize pixels;  // the current mode: the monitor's own pixels
+    int scale = 1; // the whole-number scale that clients without fractional scaling draw at
+    QSize logical; // the size in the desktop's scaled units, when the compositor tells it
+};
+
+struct WaylandDisplay
+{
+    std::vector<WaylandOutput> outputs;
+    // The compositor offers wp_fractional_scale_v1, through which a client can draw buffers
+    // at a scale such as 1.25 pixel for pixel.
+    bool fractionalScale = false;
+};
+
+// Asks the compositor named by WAYLAND_DISPLAY for its outputs on a connection of our own.
+// Gives nothing when there is no compositor or it does not answer within `bound`: a stopped
+// compositor must not stop the program.
+std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound);

@@ -1,0 +1,171 @@
+#include "display/display_route.h"
+#include "display/x_monitors.h"
+#include "strict_warnings.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace std::chrono_literals;
+using DisplayRoute::Platform;
+
+Q_DECLARE_METATYPE(DisplayRoute::Platform)
+Q_DECLARE_METATYPE(std::vector<QSize>)
+Q_DECLARE_METATYPE(std::optional<std::vector<QSize>>)
+
+namespace {
+
+WaylandOutput output(QSize pixels, int scale, QSize logical)
+{
+    return {QStringLiteral("Virtual-0"), pixels, scale, logical};
+}
+
+const QSize fullHd(1920, 1080);
+
+// A server that takes connections and never answers, as a stopped one does.
+class SilentServer
+{
+public:
+    explicit SilentServer(const QByteArray &address)
+    {
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::memcpy(where.sun_path, address.constData(), size_t(address.size()));
+        m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + address.size());
+        m_listening = bind(m_fd, reinterpret_cast<sockaddr *>(&where), length) == 0 &&
+                      listen(m_fd, 4) == 0;
+    }
+    ~SilentServer() { close(m_fd); }
+    bool listening() const { return m_listening; }
+
+private:
+    int m_fd = -1;
+    bool m_listening = false;
+};
+
+} // namespace
+
+class TestDisplayRoute : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+    void choice_data();
+    void choice();
+    void userPlatformWins();
+    void stoppedServersBoundTheAnswer();
+};
+
+void TestDisplayRoute::choice_data()
+{
+    QTest::addColumn<std::vector<WaylandOutput>>("outputs");
+    QTest::addColumn<bool>("fractionalScale");
+    QTest::addColumn<bool>("qtDrawsFractional");
+    QTest::addColumn<std::optional<std::vector<QSize>>>("xMonitors");
+    QTest::addColumn<Platform>("platform");
+    QTest::addColumn<bool>("xAsked");
+
+    const std::optional<std::vector<QSize>> xDevice = std::vector{fullHd};
+    const std::optional<std::vector<QSize>> xScaled = std::vector{QSize(1536, 864)};
+    const std::optional<std::vector<QSize>> noX;
+    const auto at125 = std::vector{output(fullHd, 2, QSize(1536, 864))};
+
+    QTest::newRow("scale 1") << std::vector{output(fullHd, 1, fullHd)} << false << false
+                             << xDevice << Platform::Wayland << false;
+    QTest::newRow("scale 2") << std::vector{output(fullHd, 2, QSize(960, 540))} << false << false
+                             << xDevice << Platform::Wayland << false;
+    QTest::newRow("no logical size told") << std::vector{output(fullHd, 1, QSize())} << false
+                                          << false << noX << Platform::Wayland << false;
+    QTest::newRow("1.25, fractional protocol, Qt draws it")
+        << at125 << true << true << xDevice << Platform::Wayland << false;
+    QTest::newRow("1.25, fractional protocol, Qt 6.4, XWayland in device pixels")
+        << at125 << true << false << xDevice << Platform::X11 << true;
+    QTest::newRow("1.25, Qt 6.4, XWayland scaled") << at125 << true << false << xScaled
+                                                   << Platform::Wayland << true;
+    QTest::newRow("1.25, no fractional protocol, Qt 6.8, XWayland in device pixels")
+        << at125 << false << true << xDevice << Platform::X11 << true;
+    QTest::newRow("1.25, no fractional protocol, no X server")
+        << at125 << false << true << noX << Platform::Wayland << true;
+    QTest::newRow("two outputs, X monitors in another order")
+        << std::vector{output(fullHd, 2, QSize(1536, 864)), output(QSize(1280, 1024), 1,
+                                                                   QSize(1280, 1024))}
+        << false << false
+        << std::optional<std::vector<QSize>>(std::vector{QSize(1280, 1024), fullHd})
+        << Platform::X11 << true;
+    QTest::newRow("two outputs, X has one of them") << std::vector{
+        output(fullHd, 2, QSize(1536, 864)), output(QSize(1280, 1024), 1, QSize(1280, 1024))}
+                                                    << false << false << xDevice
+                                                    << Platform::Wayland << true;
+}
+
+void TestDisplayRoute::choice()
+{
+    QFETCH(std::vector<WaylandOutput>, outputs);
+    QFETCH(bool, fractionalScale);
+    QFETCH(bool, qtDrawsFractional);
+    QFETCH(std::optional<std::vector<QSize>>, xMonitors);
+    QFETCH(Platform, platform);
+    QFETCH(bool, xAsked);
+
+    bool asked = false;
+    DisplayRoute::Facts facts;
+    facts.wayland = WaylandDisplay{outputs, fractionalScale};
+    facts.qtDrawsFractional = qtDrawsFractional;
+    facts.xMonitorSizes = [&] {
+        asked = true;
+        return xMonitors;
+    };
+    QCOMPARE(DisplayRoute::choose(facts).platform, platform);
+    // The X server is asked only when Wayland is not exact: a connection to XWayland can
+    // start it.
+    QCOMPARE(asked, xAsked);
+}
+
+void TestDisplayRoute::userPlatformWins()
+{
+    DisplayRoute::Facts facts;
+    facts.platformNamed = true;
+    facts.wayland = WaylandDisplay{{output(fullHd, 2, QSize(1536, 864))}, false};
+    facts.xMonitorSizes = [] { return std::optional(std::vector{fullHd}); };
+    QCOMPARE(DisplayRoute::choose(facts).platform, Platform::AsQtChooses);
+
+    facts.platformNamed = false;
+    facts.wayland.reset();
+    QCOMPARE(DisplayRoute::choose(facts).platform, Platform::AsQtChooses);
+}
+
+// A compositor or X server that was stopped (SIGSTOP) accepts the connection and never
+// answers; the program must start all the same.
+void TestDisplayRoute::stoppedServersBoundTheAnswer()
+{
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray waylandPath = QFile::encodeName(runtime.filePath(QStringLiteral("stopped")));
+    SilentServer compositor(waylandPath);
+    QVERIFY(compositor.listening());
+    // libxcb tries the abstract socket of a display first; one of our own needs no file.
+    const int display = 4000 + int(getpid() % 1000);
+    SilentServer xServer('\0' + QByteArray("/tmp/.X11-unix/X") + QByteArray::number(display));
+    QVERIFY(xServer.listening());
+
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("WAYLAND_DISPLAY", "stopped");
+    qputenv("DISPLAY", ':' + QByteArray::number(display));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!readWaylandDisplay(200ms));
+    QVERIFY(!readXMonitorSizes(200ms));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestDisplayRoute)
+#include "tst_display_route.moc"
