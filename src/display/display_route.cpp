@@ -78,7 +78,8 @@ void applyBeforeQtStarts()
     const char *platform = choice.platform == Platform::Wayland ? "wayland"
                            : choice.platform == Platform::X11   ? "xcb"
                                                                 : nullptr;
-    qCInfo(lcRoute, "platform %s: %s", platform ? platform : "as Qt chooses", choice.reason);
+    qCInfo(lcRoute, "platform %s with Qt %s: %s", platform ? platform : "as Qt chooses",
+           qVersion(), choice.reason);
     if (platform)
         qputenv("QT_QPA_PLATFORM", platform);
 }

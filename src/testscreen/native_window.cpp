@@ -150,6 +150,11 @@ std::optional<QRect> NativeWindow::screenInDevicePixels(const QScreen *screen)
     return pixels;
 }
 
+bool NativeWindow::placesInDevicePixels()
+{
+    return x11Connection() != nullptr;
+}
+
 void NativeWindow::setDeviceGeometry(QWidget *window, const QRect &pixels)
 {
     xcb_connection_t *connection = x11Connection();

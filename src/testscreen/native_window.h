@@ -28,6 +28,10 @@ std::optional<QPoint> pointerInDevicePixels(QWidget *window);
 // On Wayland, the size of the output's current mode, which Qt does not tell.
 std::optional<QRect> screenInDevicePixels(const QScreen *screen);
 
+// Whether setDeviceGeometry() places the window: on X11, not on Wayland, where the
+// compositor alone places windows.
+bool placesInDevicePixels();
+
 // Places the native window on that rectangle, which Qt's rounded scaled units may miss by a
 // pixel.
 void setDeviceGeometry(QWidget *window, const QRect &pixels);

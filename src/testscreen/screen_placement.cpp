@@ -81,6 +81,9 @@ void ScreenPlacement::readScreen()
     m_screenPixels = m_screen->devicePixelRatio() == 1.0
                          ? std::nullopt
                          : NativeWindow::screenInDevicePixels(m_screen);
+    // On X11 the window is placed on the screen's pixels; on Wayland its buffer is Qt's
+    // scaled size times Qt's scale, whatever the compositor makes of it.
+    m_bufferInScreenPixels = m_screenPixels && NativeWindow::placesInDevicePixels();
 }
 
 void ScreenPlacement::placeOnScreenPixels()
@@ -93,6 +96,13 @@ QSize ScreenPlacement::devicePixels(QSize size) const
 {
     if (m_screenPixels && size == m_screenSize)
         return m_screenPixels->size();
+    return (QSizeF(size) * m_window->devicePixelRatioF()).toSize();
+}
+
+QSize ScreenPlacement::bufferPixels(QSize size) const
+{
+    if (m_bufferInScreenPixels)
+        return devicePixels(size);
     return (QSizeF(size) * m_window->devicePixelRatioF()).toSize();
 }
 

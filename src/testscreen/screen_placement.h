@@ -32,6 +32,11 @@ public:
     // A size of the window in the screen's own pixels.
     QSize devicePixels(QSize size) const;
 
+    // A size of the window in the pixels of the buffer it is drawn into. They are the
+    // screen's own but where a Wayland compositor scales the buffer: Qt 6.4 draws at the next
+    // whole scale (2 on a desktop at 1.25), and the compositor shrinks that onto the output.
+    QSize bufferPixels(QSize size) const;
+
     // The pointer's position over the window in the screen's own pixels, from Qt's position
     // in scaled units; with `askServer`, as the X server has it, which costs a round trip
     // but is exact where scaled positions are rounded.
@@ -49,4 +54,5 @@ private:
     QMetaObject::Connection m_screenModes;
     QSize m_screenSize;
     std::optional<QRect> m_screenPixels;
+    bool m_bufferInScreenPixels = true;
 };

@@ -197,7 +197,7 @@ void Farbwacht::Form_Resize()
     // The resolution in the screen's own pixels; the layout stays in scaled units.
     const QSize device = m_placement->devicePixels(size());
     ImageTestBild->resize(w, h);
-    ImageTestBild->setDevicePixels(device);
+    ImageTestBild->setDevicePixels(m_placement->bufferPixels(size()));
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
                                    .arg(device.width())
                                    .arg(device.height());

@@ -17,15 +17,14 @@ cleanup() {
 trap cleanup EXIT
 
 # wait_until SECONDS COMMAND...: runs the command every 50 ms until it succeeds; returns 1
-# when the time is up.
+# when the time is up, however long each try takes.
 wait_until() {
-    local tries=$(($1 * 20))
+    local end=$(($(date +%s%N) / 1000000 + $1 * 1000))
     shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
+    until "$@"; do
+        [ $(($(date +%s%N) / 1000000)) -lt "$end" ] || return 1
         sleep 0.05
     done
-    return 1
 }
 
 window_shown() { # TITLE: a mapped window's title matches

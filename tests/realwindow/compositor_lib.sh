@@ -1,0 +1,146 @@
+# Helpers for the tests on headless Wayland compositors (KWin, Mutter): a D-Bus session of
+# our own, the program with a stored choice, and checks of a 1920 x 1080 output in its own
+# pixels. Needs lib.sh first; the test defines output_shot, which writes "$WORK/shot.png".
+PY=/usr/bin/python3 # Debian's, with python3-dbus, python3-gi and python3-pil
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+OUTPUT_W=1920
+OUTPUT_H=1080
+
+# skip_unless COMMAND...: each command is there, or the test says which is missing and skips.
+skip_unless() {
+    local each
+    for each in "$@"; do
+        command -v "$each" >/dev/null ||
+            { echo "SKIP: $each is not installed (scripts/install-deps.sh installs it)"; exit 77; }
+    done
+    "$PY" -c 'import dbus, gi, PIL' 2>/dev/null ||
+        { echo "SKIP: python3-dbus, python3-gi or python3-pil is not installed"; exit 77; }
+}
+
+# new_session: a fresh runtime folder, settings folder and D-Bus session bus.
+new_session() {
+    SESSION="$WORK/session-$RANDOM"
+    mkdir -p "$SESSION/runtime" "$SESSION/config"
+    chmod 700 "$SESSION/runtime"
+    export XDG_RUNTIME_DIR="$SESSION/runtime" XDG_CONFIG_HOME="$SESSION/config"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 \
+        3>"$SESSION/bus" >/dev/null 2>&1 &
+    PIDS+=($!)
+    wait_until 5 test -s "$SESSION/bus" || fail "no D-Bus session bus"
+    export DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$SESSION/bus")
+}
+
+# end_session: ends everything started since new_session.
+end_session() {
+    local pid
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    PIDS=()
+    unset DISPLAY WAYLAND_DISPLAY
+}
+
+# start_stored INDEX: the program with that choice stored; it picks its platform itself and
+# says which (farbwacht.display).
+start_stored() {
+    mkdir -p "$CONFIG/farbwacht"
+    printf '[Status]\nIndex=%s\n' "$1" >"$INI"
+    XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" \
+        "$APP" >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+}
+
+stop_app() {
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+}
+
+# chosen_platform: the platform the program took, from its log.
+chosen_platform() {
+    grep -oE 'platform [a-z]+' "$WORK/app.log" | head -1 | cut -d' ' -f2
+}
+
+# covered RRGGBB: a new shot shows that colour alone below the labels' band, to the output's
+# last row and column.
+covered() {
+    output_shot && [ "$(region_colours 0 60 "$OUTPUT_W" $((OUTPUT_H - 60)))" = "$1" ]
+}
+
+GRATINGS=($((217 * OUTPUT_W / 1024 + 2)) $((397 * OUTPUT_H / 768 + 2))
+    $((590 * OUTPUT_W / 1024 - 4)) $((60 * OUTPUT_H / 768 - 4)))
+
+# picture_shown: a new shot shows the test picture's silver corner square at the output's
+# bottom-right corner, above the arrow in it.
+picture_shown() {
+    output_shot &&
+        [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 30 10)" = C0C0C0 ]
+}
+
+# gray_pixels: how many pixels of the last shot's gratings are neither black nor white.
+gray_pixels() {
+    convert "$WORK/shot.png" -crop "${GRATINGS[2]}x${GRATINGS[3]}+${GRATINGS[0]}+${GRATINGS[1]}" \
+        +repage -depth 8 -format %c histogram:info:- |
+        awk '!/#000000/ && !/#FFFFFF/ { sum += $1 } END { print sum + 0 }'
+}
+
+# label_reads TEXT: the program's resolution label reads TEXT, as label_probe draws it on
+# the same platform: within ten seconds the upper half of the text's box, where the picture
+# behind the label is black as behind the probe's, agrees pixel by pixel.
+label_reads() {
+    QT_QPA_PLATFORM=$(chosen_platform) "$PROBE" resolution "$1" >"$WORK/probe.out" 2>&1 &
+    local probe=$! box
+    PIDS+=("$probe")
+    wait_until 10 grep -qsx shown "$WORK/probe.out" || fail "label_probe did not show \"$1\""
+    wait_until 10 probe_drawn || fail "label_probe's label is not on the output"
+    kill "$probe"
+    wait "$probe" 2>/dev/null || true
+    cp "$WORK/shot.png" "$WORK/probe.png"
+    box=$(convert "$WORK/probe.png" -crop "${OUTPUT_W}x80+0+0" +repage -fuzz 0 -trim \
+        -format '%w %h %X %Y' info:)
+    read -r w h x y <<<"${box//+/}"
+    [ "$w" -gt 100 ] || fail "label_probe drew no label: box $box"
+    wait_until 10 eval 'output_shot && same_pixels "$x" "$y" "$w" $((h / 2)) "$WORK/shot.png" \
+        "$WORK/probe.png"'
+}
+
+probe_drawn() { # the probe's black window with its label is what the output shows
+    output_shot && [ "$(region_colours 0 100 "$OUTPUT_W" $((OUTPUT_H - 100)))" = 000000 ] &&
+        [ "$(region_colours 0 0 "$OUTPUT_W" 80)" != 000000 ]
+}
+
+# qt_version: the Qt the program runs with, from its log, as a number: 6.4.2 is 604.
+qt_version() {
+    grep -oE 'with Qt [0-9]+\.[0-9]+' "$WORK/app.log" | head -1 |
+        awk '{ split($3, v, "."); print v[1] * 100 + v[2] }'
+}
+
+qt_version_told() {
+    [ -n "$(qt_version)" ]
+}
+
+# check_scale NAME SCALE EXACT: the stored colour covers the output; the test picture
+# covers it, its gratings pure when EXACT is "yes" ("qt65": with Qt 6.5 or later, which
+# draws Wayland buffers at fractional scales), and the resolution label reads the output's
+# own pixels. Prints one line of the table with the platform and the gray pixels.
+check_scale() {
+    local name=$1 scale=$2 exact=$3 grays
+    start_stored 3
+    wait_until 20 covered FF0000 || fail "$name $scale: the red does not cover the output"
+    stop_app
+    start_stored 7
+    if [ "$exact" = qt65 ]; then
+        wait_until 5 qt_version_told || fail "the program did not say its Qt version"
+        exact=$([ "$(qt_version)" -ge 605 ] && echo yes || echo no)
+    fi
+    wait_until 20 picture_shown || fail "$name $scale: the test picture is not at the corner"
+    if [ "$exact" = yes ]; then
+        wait_until 10 eval 'output_shot && [ "$(gray_pixels)" = 0 ]' ||
+            fail "$name $scale on $(chosen_platform): $(gray_pixels) gray pixels in the gratings"
+    fi
+    grays=$(gray_pixels)
+    label_reads "Bildschirm Auflösung $OUTPUT_W Duded x $OUTPUT_H Duded" ||
+        fail "$name $scale on $(chosen_platform): the label does not read 1920 x 1080"
+    stop_app
+    echo "| $name | $scale | Qt $(qt_version) | $(chosen_platform) | covers | $grays gray pixels |"
+}

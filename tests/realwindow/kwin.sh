@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# On headless KWin (Plasma's compositor) with a 1920 x 1080 output at scales 1, 1.25, 1.5 and
+# 2, once with XWayland as KWin has it by default (an X screen in scaled units) and once with
+# XWayland in the output's own pixels ([Xwayland] Scale in kwinrc). The program picks its
+# platform by itself; the stored colour and the test picture cover the output, the
+# resolution label reads 1920 x 1080, and the gratings are pure black and white wherever a
+# route gives the output's own pixels.
+#   kwin.sh FARBWACHT LABEL_PROBE
+source "$(dirname "$0")/lib.sh"
+PROBE=$2
+source "$(dirname "$0")/compositor_lib.sh"
+skip_unless kwin_wayland dbus-daemon
+
+# KWin's binary carries a file capability that an unprivileged container cannot grant; a
+# plain copy runs without it.
+cp "$(command -v kwin_wayland)" "$WORK/kwin_wayland"
+
+output_shot() {
+    "$PY" "$HERE/kwin_shot.py" "$WORK/shot.png" >/dev/null 2>&1
+}
+
+# start_kwin SCALE XWAYLAND_SCALE: KWin's output at SCALE; XWayland's screen scaled by
+# XWAYLAND_SCALE ("" for KWin's default).
+start_kwin() {
+    new_session
+    if [ -n "$2" ]; then
+        printf '[Xwayland]\nScale=%s\n' "$2" >"$XDG_CONFIG_HOME/kwinrc"
+    fi
+    local logical_w logical_h
+    logical_w=$(awk -v s="$1" -v w="$OUTPUT_W" 'BEGIN { printf "%d", w / s }')
+    logical_h=$(awk -v s="$1" -v h="$OUTPUT_H" 'BEGIN { printf "%d", h / s }')
+    export WAYLAND_DISPLAY=farbwacht-kwin
+    KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$PY" "$HERE/x_sockets.py" "$SESSION/x" \
+        "$WORK/kwin_wayland" --virtual --xwayland --width "$logical_w" --height "$logical_h" \
+        --scale "$1" --socket "$WAYLAND_DISPLAY" >"$SESSION/kwin.log" 2>&1 &
+    PIDS+=($!)
+    wait_until 10 test -s "$SESSION/x" || fail "KWin did not start: $(tail -3 "$SESSION/kwin.log")"
+    export DISPLAY=":$(head -n1 "$SESSION/x")"
+    X_LOCK=$DISPLAY
+    wait_until 20 xdpyinfo >/dev/null 2>&1 ||
+        fail "KWin's XWayland did not start: $(tail -3 "$SESSION/kwin.log")"
+    wait_until 10 output_shot || fail "no screenshot of KWin's output"
+}
+
+end_kwin() {
+    end_session
+    rm -f "/tmp/.X${X_LOCK#:}-lock" "/tmp/.X11-unix/X${X_LOCK#:}"
+}
+trap 'end_kwin; cleanup' EXIT
+
+# scale, XWayland's scale, whether the gratings must be pure
+cases=(
+    "1 '' yes"
+    "1.25 '' qt65"   # Qt 6.4 draws Wayland at 2 and XWayland has scaled units: no exact route
+    "1.25 1.25 yes"  # XWayland in the output's pixels: the program runs as an X11 client
+    "1.5 '' qt65"
+    "1.5 1.5 yes"
+    "2 '' yes"
+)
+for each in "${cases[@]}"; do
+    eval "set -- $each"
+    start_kwin "$1" "$2"
+    check_scale "KWin${2:+, XWayland scale $2}" "$1" "$3"
+    end_kwin
+done
+echo "PASS: KWin: covered at every scale, label in the output's pixels, exact where a route is"

@@ -1,0 +1,42 @@
+#!/usr/bin/python3
+# Writes one frame of Mutter's monitor as a PNG in the monitor's own pixels, without the
+# cursor: org.gnome.Mutter.ScreenCast records it into a PipeWire stream, which gstreamer's
+# pipewiresrc reads.
+#   mutter_shot.py OUT.png CONNECTOR
+import subprocess
+import sys
+
+import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+out, connector = sys.argv[1], sys.argv[2]
+bus = dbus.SessionBus()
+service = "org.gnome.Mutter.ScreenCast"
+casts = dbus.Interface(bus.get_object(service, "/org/gnome/Mutter/ScreenCast"), service)
+session_path = casts.CreateSession(dbus.Dictionary({}, signature="sv"))
+session = dbus.Interface(bus.get_object(service, session_path), service + ".Session")
+stream = session.RecordMonitor(connector, dbus.Dictionary({"cursor-mode": dbus.UInt32(0)},
+                                                          signature="sv"))
+loop = GLib.MainLoop()
+nodes = []
+
+
+def added(node):
+    nodes.append(int(node))
+    loop.quit()
+
+
+bus.add_signal_receiver(added, "PipeWireStreamAdded", service + ".Stream", path=stream)
+session.Start()
+GLib.timeout_add_seconds(10, loop.quit)
+loop.run()
+if not nodes:
+    sys.exit("mutter_shot: no PipeWire stream")
+grab = subprocess.run(["timeout", "20", "gst-launch-1.0", "-q", "pipewiresrc",
+                       f"path={nodes[0]}", "always-copy=true", "num-buffers=1", "!",
+                       "videoconvert", "!", "video/x-raw,format=RGB", "!", "pngenc", "!",
+                       "filesink", f"location={out}"])
+session.Stop()
+sys.exit(grab.returncode)
