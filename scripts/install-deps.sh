@@ -12,6 +12,9 @@ packages=(
     openbox xfwm4 dbus-bin                                                # window managers
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils          # two screens
     weston qt6-wayland                                                    # Wayland
+    kwin-wayland mutter pipewire wireplumber dbus-daemon                  # Plasma, GNOME
+    gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good    # their screens
+    python3-dbus python3-gi python3-pil                                   # read back
     desktop-file-utils appstream man-db lintian                           # install checks
     libxcb-xtest0-dev python3 strace                                      # benchmarks
 )

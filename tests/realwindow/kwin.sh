@@ -63,4 +63,22 @@ for each in "${cases[@]}"; do
     check_scale "KWin${2:+, XWayland scale $2}" "$1" "$3"
     end_kwin
 done
+# A platform the user names wins, even where another route is exact: on Wayland at 1.25
+# Qt 6.4 draws at 2, and the gratings show KWin's shrinking.
+start_kwin 1.25 1.25
+mkdir -p "$CONFIG/farbwacht"
+printf '[Status]\nIndex=7\n' >"$INI"
+XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=wayland QT_LOGGING_RULES="farbwacht.display.info=true" \
+    "$APP" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+PIDS+=("$APP_PID")
+wait_until 20 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
+grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
+    fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
+if [ "$(qt_version)" -lt 605 ]; then
+    [ "$(gray_pixels)" -gt 0 ] || fail "QT_QPA_PLATFORM=wayland: the program ran as an X11 client"
+fi
+stop_app
+end_kwin
+echo "QT_QPA_PLATFORM=wayland wins over the exact X11 route"
 echo "PASS: KWin: covered at every scale, label in the output's pixels, exact where a route is"

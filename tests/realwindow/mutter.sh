@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# On headless Mutter (GNOME's compositor) with a 1920 x 1080 monitor at scales 1, 1.25, 1.5
+# and 2, the fractional ones through Mutter's experimental scale-monitor-framebuffer. The
+# program picks its platform by itself; the stored colour and the test picture cover the
+# monitor, the resolution label reads 1920 x 1080, and the gratings are pure black and white
+# wherever a route gives the monitor's own pixels. Mutter 43 offers no fractional-scale
+# protocol, and its XWayland has scaled units: at 1.25 and 1.5 no route is exact.
+#   mutter.sh FARBWACHT LABEL_PROBE
+source "$(dirname "$0")/lib.sh"
+PROBE=$2
+source "$(dirname "$0")/compositor_lib.sh"
+skip_unless mutter pipewire wireplumber gst-launch-1.0 dbus-daemon
+
+output_shot() {
+    rm -f "$WORK/shot.png"
+    "$PY" "$HERE/mutter_shot.py" "$WORK/shot.png" Meta-0 >/dev/null 2>&1 &&
+        test -s "$WORK/shot.png"
+}
+
+# start_mutter SCALE
+start_mutter() {
+    new_session
+    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+    printf "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n" \
+        >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+    export GSETTINGS_BACKEND=keyfile
+    pipewire >"$SESSION/pipewire.log" 2>&1 &
+    PIDS+=($!)
+    wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+    wireplumber >"$SESSION/wireplumber.log" 2>&1 &
+    PIDS+=($!)
+    export WAYLAND_DISPLAY=farbwacht-mutter
+    mutter --wayland --headless --no-x11 --virtual-monitor "${OUTPUT_W}x${OUTPUT_H}" \
+        --wayland-display "$WAYLAND_DISPLAY" >"$SESSION/mutter.log" 2>&1 &
+    PIDS+=($!)
+    wait_until 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
+        fail "Mutter did not start: $(tail -3 "$SESSION/mutter.log")"
+    if [ "$1" != 1 ]; then
+        SCALE=$1
+        local applied
+        wait_until 10 eval 'applied=$("$PY" "$HERE/mutter_scale.py" "$SCALE" 2>/dev/null)' ||
+            fail "Mutter did not take scale $1"
+        [ "$applied" = "$1" ] || [ "$applied" = "$1.0" ] || fail "Mutter took $applied, not $1"
+    fi
+    wait_until 20 output_shot || fail "no frame of Mutter's monitor"
+}
+
+# scale, whether the gratings must be pure
+cases=("1 yes" "1.25 no" "1.5 no" "2 yes")
+for each in "${cases[@]}"; do
+    set -- $each
+    start_mutter "$1"
+    check_scale Mutter "$1" "$2"
+    end_session
+done
+echo "PASS: Mutter: covered at every scale, label in the monitor's pixels, exact where a route is"
