@@ -1,31 +1,43 @@
 #!/usr/bin/env bash
 # Builds Farbwacht with Debian 13's Qt 6.8 and runs the QtTest suite and the Xvfb real-window
 # tests there: a Debian 13 root made with debootstrap from Debian's packages (kept for the
-# next run), the sources copied in, a build with warnings as errors. Needs root (debootstrap,
-# chroot); without it, says so and exits 77.
-#   bash scripts/test-qt68.sh [ROOT_FOLDER]        default: build/trixie-root
+# next run), the sources copied in, a build with warnings as errors. Then the KWin and Mutter
+# tests run the program of that build on this machine's headless compositors: Qt 6.8 draws
+# Wayland buffers at KWin's fractional scales. Needs root (debootstrap, chroot); without it, says so and
+# exits 77.
+#   bash scripts/test-qt68.sh [--root-only] [ROOT_FOLDER]        default: build/trixie-root
+# --root-only makes the root and stops: the test command makes it while other tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" = 0 ] || { echo "SKIP: debootstrap and chroot need root"; exit 77; }
+root_only=false
+if [ "${1:-}" = --root-only ]; then
+    root_only=true
+    shift
+fi
 root=$(realpath -m "${1:-build/trixie-root}")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 packages=build-essential,cmake,pkg-config,qt6-base-dev,libxcb1-dev,libxcb-randr0-dev,\
+libwayland-dev,wayland-protocols,qt6-wayland,\
 fonts-dejavu-core,xvfb,xauth,xdotool,imagemagick,x11-utils,x11-xserver-utils,strace,python3
 
 command -v debootstrap >/dev/null || {
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
 }
-# A run that was killed may have left its mounts of /dev, /proc and /sys in the root: they go
-# first, and nothing is ever removed across a file system boundary.
+# A run that was killed may have left its mounts of /dev, /proc, /sys and /tmp in the root:
+# they go first, and nothing is ever removed across a file system boundary.
 for leftover in $(awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r); do
     umount -l "$leftover"
 done
-if [ ! -x "$root/usr/bin/cmake" ]; then
+# A root made for another list of packages is made anew.
+if [ "$(cat "$root/.farbwacht-packages" 2>/dev/null)" != "$packages" ]; then
     rm -rf --one-file-system "$root"
     echo "Making a Debian 13 root in $root"
     debootstrap --variant=minbase --include="$packages" trixie "$root" "$mirror" >/dev/null
+    echo "$packages" >"$root/.farbwacht-packages"
 fi
+$root_only && exit 0
 
 mounted=()
 cleanup() {
@@ -44,8 +56,10 @@ mkdir -p "$root/farbwacht"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - |
     tar -xf - -C "$root/farbwacht"
 
-chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    bash -euo pipefail -c '
+in_root() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+}
+in_root bash -euo pipefail -c '
         qmake6 -query QT_VERSION | sed "s/^/Qt /"
         cmake -S /farbwacht -B /farbwacht/build -DCMAKE_BUILD_TYPE=Debug \
             -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DFARBWACHT_BENCH=OFF >/dev/null
@@ -54,3 +68,31 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LAN
         ctest --output-on-failure -j"$(nproc)" \
             -R "^tst_|^realwindow_(core|test_picture|auto_change|display_lost|stopped_instance|scaling|odd_x_servers|nothing_beyond)$|^reliability_"
     '
+
+# KWin and Mutter run here (their tests skip, saying why, where one is missing); the program
+# and its label probe run in the root, which sees this machine's /tmp, where the tests keep
+# their sockets, settings and screenshots.
+mount --bind /tmp "$root/tmp"
+mounted+=("$root/tmp")
+for program in farbwacht tests/label_probe; do
+    wrapper="$root/farbwacht/build/$(basename "$program").host"
+    {
+        echo '#!/usr/bin/env bash'
+        echo "# Runs the root's $program from outside it, with the surroundings the tests give it."
+        echo 'pass=()'
+        echo 'for name in DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME \'
+        echo '    DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM QT_LOGGING_RULES; do'
+        echo '    [ -n "${!name:-}" ] && pass+=("$name=${!name}")'
+        echo 'done'
+        echo "exec chroot '$root' /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \\"
+        echo "    \"\${pass[@]}\" /farbwacht/build/$program \"\$@\""
+    } >"$wrapper"
+    chmod +x "$wrapper"
+done
+for compositor in kwin mutter; do
+    echo "== $compositor with Qt 6.8 =="
+    outcome=0
+    bash "tests/realwindow/$compositor.sh" "$root/farbwacht/build/farbwacht.host" \
+        "$root/farbwacht/build/label_probe.host" || outcome=$?
+    [ "$outcome" = 0 ] || [ "$outcome" = 77 ] || exit "$outcome"
+done

@@ -101,9 +101,7 @@ QSize ScreenPlacement::devicePixels(QSize size) const
 
 QSize ScreenPlacement::bufferPixels(QSize size) const
 {
-    if (m_bufferInScreenPixels)
-        return devicePixels(size);
-    return (QSizeF(size) * m_window->devicePixelRatioF()).toSize();
+    return m_bufferInScreenPixels ? devicePixels(size) : QSize();
 }
 
 QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) const

@@ -32,9 +32,11 @@ public:
     // A size of the window in the screen's own pixels.
     QSize devicePixels(QSize size) const;
 
-    // A size of the window in the pixels of the buffer it is drawn into. They are the
-    // screen's own but where a Wayland compositor scales the buffer: Qt 6.4 draws at the next
-    // whole scale (2 on a desktop at 1.25), and the compositor shrinks that onto the output.
+    // A size of the window in the pixels of the buffer it is drawn into, where the window is
+    // placed on the screen's own pixels (X11) and Qt's rounded scaled units would miss them.
+    // Elsewhere an invalid size: on Wayland the buffer is Qt's scaled size times the scale Qt
+    // paints at, which need not be the output's (Qt 6.4 draws at 2 on a desktop at 1.25) and
+    // which a fractional scale changes after the first frame without a resize.
     QSize bufferPixels(QSize size) const;
 
     // The pointer's position over the window in the screen's own pixels, from Qt's position

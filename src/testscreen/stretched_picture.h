@@ -18,7 +18,8 @@ public:
     void setPicture(QImage picture);
     bool hasPicture() const { return !m_picture.isNull(); }
     // The widget's size in device pixels, where the owner knows it better than the scaled
-    // size times the scale factor, which rounds.
+    // size times the scale factor, which rounds; an invalid size takes that product, with
+    // the scale the widget paints at.
     void setDevicePixels(QSize size);
     QSize devicePixels() const;
 
