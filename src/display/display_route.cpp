@@ -75,7 +75,9 @@ void applyBeforeQtStarts()
         return readXMonitorSizes(kXBound);
     };
     const Choice choice = choose(facts);
-    const char *platform = choice.platform == Platform::Wayland ? "wayland"
+    // Qt's Wayland platform is a package of its own (qt6-wayland, recommended only): without
+    // it Qt goes on to X11, as it would have by itself, instead of ending the program.
+    const char *platform = choice.platform == Platform::Wayland ? "wayland;xcb"
                            : choice.platform == Platform::X11   ? "xcb"
                                                                 : nullptr;
     qCInfo(lcRoute, "platform %s with Qt %s: %s", platform ? platform : "as Qt chooses",

@@ -10,8 +10,12 @@ mkdir -p "$WORK/home" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
 trace="$WORK/trace"
 # LeakSanitizer cannot work under ptrace; the sanitizer build checks leaks in other tests.
+# The session bus is named and absent: with none named, libdbus starts one for the X display
+# (dbus-launch --autolaunch, where dbus-x11 is installed), a daemon that outlives the program
+# and keeps strace -f waiting.
 env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" \
     XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/runtime/bus" \
     ASAN_OPTIONS=detect_leaks=0 \
     strace -f -qq -e trace=%file,%network -o "$trace" "$APP" >/dev/null 2>&1 &
 APP_PID=$!

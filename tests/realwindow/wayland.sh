@@ -123,4 +123,22 @@ ini_has "Index=7"
 open_on_wayland
 menu_keys Up Up Return # Ende, next to the last
 wait_for_exit
+
+# Without Qt's Wayland platform (qt6-wayland is only recommended) the program, which picks
+# Wayland here by itself, goes on to X11 instead of ending: its window covers the X screen.
+# A copy of the program whose qt.conf points Qt at a plugin folder with the X11 platform alone.
+mkdir -p "$WORK/bare/plugins/platforms"
+cp "$(qtpaths6 --query QT_INSTALL_PLUGINS)/platforms/libqxcb.so" "$WORK/bare/plugins/platforms/"
+cp "$APP" "$WORK/bare/farbwacht"
+printf '[Paths]\nPlugins=%s\n' "$WORK/bare/plugins" >"$WORK/bare/qt.conf"
+printf '[Status]\nIndex=4\n' >"$INI"
+XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" \
+    "$WORK/bare/farbwacht" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+PIDS+=("$APP_PID")
+wait_for_region 0000FF 0 100 1280 924
+grep -q "platform wayland" "$WORK/app.log" || fail "the program did not pick Wayland: $(cat "$WORK/app.log")"
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+echo "without Qt's Wayland platform the program runs on X11"
 echo "PASS: Wayland: output covered, menu at the pointer, a click beside it closes it, choices work"
