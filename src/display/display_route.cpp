@@ -15,8 +15,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRoute, "farbwacht.display", QtWarningMsg)
 
-// A compositor that answers at all answers within milliseconds; these bound a stopped one.
-constexpr auto kWaylandBound = 300ms;
+// An idle compositor answers within milliseconds, one that is starting up or busy within a
+// few hundred; these bound a stopped one. Qt's own connection would wait for it forever.
+constexpr auto kWaylandBound = 1000ms;
 constexpr auto kXBound = 500ms;
 
 std::vector<QSize> sorted(std::vector<QSize> sizes)
@@ -74,6 +75,12 @@ void applyBeforeQtStarts()
             return std::nullopt;
         return readXMonitorSizes(kXBound);
     };
+    if (facts.wayland) {
+        for (const WaylandOutput &output : facts.wayland->outputs)
+            qCInfo(lcRoute, "output %s: %dx%d pixels, scale %d, %dx%d units",
+                   qPrintable(output.name), output.pixels.width(), output.pixels.height(),
+                   output.scale, output.logical.width(), output.logical.height());
+    }
     const Choice choice = choose(facts);
     // Qt's Wayland platform is a package of its own (qt6-wayland, recommended only): without
     // it Qt goes on to X11, as it would have by itself, instead of ending the program.

@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 struct Output
 {
     WaylandOutput facts;
+    bool turned = false; // a portrait monitor: the mode is given as the panel is built
     wl_output *output = nullptr;
     zxdg_output_v1 *xdgOutput = nullptr;
 };
@@ -29,9 +30,11 @@ struct Globals
     bool fractionalScale = false;
 };
 
-void outputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
-                    const char *, const char *, int32_t)
+void outputGeometry(void *data, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
+                    const char *, const char *, int32_t transform)
 {
+    // The odd transforms turn the output by 90 or 270 degrees.
+    static_cast<Output *>(data)->turned = transform % 2 == 1;
 }
 
 void outputMode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t)
@@ -176,8 +179,11 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
     if (answered) {
         result.emplace();
         result->fractionalScale = globals.fractionalScale;
-        for (const auto &output : globals.outputs)
+        for (const auto &output : globals.outputs) {
             result->outputs.push_back(output->facts);
+            if (output->turned)
+                result->outputs.back().pixels.transpose();
+        }
     }
     for (const auto &output : globals.outputs) {
         if (output->xdgOutput)

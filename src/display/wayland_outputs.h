@@ -11,7 +11,7 @@
 struct WaylandOutput
 {
     QString name;
-    QSize pixels;  // the current mode: the monitor's own pixels
+    QSize pixels;  // the current mode, as the desktop stands: the monitor's own pixels
     int scale = 1; // the whole-number scale that clients without fractional scaling draw at
     QSize logical; // the size in the desktop's scaled units, when the compositor tells it
 };

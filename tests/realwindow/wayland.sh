@@ -57,6 +57,28 @@ kill "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 echo "headless output covered with the stored colour and the test picture"
 
+# A portrait monitor at scale 2: the output's mode is given as the panel is built (2048 x
+# 1536) and turned by 90 degrees; the program counts 1536 x 2048 pixels, which whole-number
+# scaling draws exactly, and takes Wayland.
+export WAYLAND_DISPLAY=farbwacht-portrait
+weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --width=1024 --height=768 \
+    --scale=2 --transform=rotate-90 --use-pixman --idle-time=0 >"$WORK/weston-portrait.log" 2>&1 &
+PIDS+=($!)
+# The program gives a compositor a second to answer; this one is ready once its shell runs.
+wait_until 10 grep -q "launching .*weston-desktop-shell" "$WORK/weston-portrait.log" ||
+    fail "weston did not start: $(tail -3 "$WORK/weston-portrait.log")"
+XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" "$APP" \
+    >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+PIDS+=("$APP_PID")
+wait_until 10 grep -q "platform" "$WORK/app.log" || fail "the program did not say its platform"
+grep -q "output .*: 1536x2048 pixels, scale 2, 768x1024 units" "$WORK/app.log" &&
+    grep -q "platform wayland" "$WORK/app.log" ||
+    fail "portrait output at scale 2: $(cat "$WORK/app.log")"
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+echo "a portrait output at scale 2: its pixels counted as it stands, Wayland taken"
+
 # whole_output RRGGBB: below the labels, to the last row and column, the output shows that
 # colour alone. The pointer is parked above that, as weston draws it into its output.
 whole_output() {
