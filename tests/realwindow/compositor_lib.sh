@@ -61,10 +61,11 @@ chosen_platform() {
     grep -oE 'platform [a-z]+' "$WORK/app.log" | head -1 | cut -d' ' -f2
 }
 
-# covered RRGGBB: a new shot shows that colour alone below the labels' band, to the output's
-# last row and column.
+# covered RRGGBB: a new shot shows that colour alone to the output's last row and column:
+# below the position label's band, and beside the label up to the first row.
 covered() {
-    output_shot && [ "$(region_colours 0 60 "$OUTPUT_W" $((OUTPUT_H - 60)))" = "$1" ]
+    output_shot && [ "$(region_colours 0 60 "$OUTPUT_W" $((OUTPUT_H - 60)))" = "$1" ] &&
+        [ "$(region_colours 1200 0 $((OUTPUT_W - 1200)) 60)" = "$1" ]
 }
 
 GRATINGS=($((217 * OUTPUT_W / 1024 + 2)) $((397 * OUTPUT_H / 768 + 2))
