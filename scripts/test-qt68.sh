@@ -3,8 +3,8 @@
 # tests there: a Debian 13 root made with debootstrap from Debian's packages (kept for the
 # next run), the sources copied in, a build with warnings as errors. Then the KWin and Mutter
 # tests run the program of that build on this machine's headless compositors: Qt 6.8 draws
-# Wayland buffers at KWin's fractional scales. Needs root (debootstrap, chroot); without it, says so and
-# exits 77.
+# Wayland buffers at KWin's fractional scales. Needs root (debootstrap, chroot); without it,
+# says so and exits 77.
 #   bash scripts/test-qt68.sh [--root-only] [ROOT_FOLDER]        default: build/trixie-root
 # --root-only makes the root and stops: the test command makes it while other tests run.
 set -euo pipefail
