@@ -106,10 +106,10 @@ QSize ScreenPlacement::bufferPixels(QSize size) const
 
 QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) const
 {
-    // Where the screen's pixels are known, they give the scale: on Wayland Qt 6.4 scales by
-    // the next whole number, which is not the desktop's 1.25.
+    // On Wayland the output's pixels give the scale: Qt 6.4 scales by the next whole number,
+    // which is not the desktop's 1.25. On X11 Qt's own factor is what divided the positions.
     QPointF factor(m_window->devicePixelRatioF(), m_window->devicePixelRatioF());
-    if (m_screenPixels && !m_screenSize.isEmpty())
+    if (m_screenPixels && !m_bufferInScreenPixels && !m_screenSize.isEmpty())
         factor = QPointF(qreal(m_screenPixels->width()) / m_screenSize.width(),
                          qreal(m_screenPixels->height()) / m_screenSize.height());
     const QPoint rounded(qRound(scaled.x() * factor.x()), qRound(scaled.y() * factor.y()));
