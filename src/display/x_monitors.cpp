@@ -19,39 +19,60 @@ bool hasMonitors(xcb_connection_t *connection)
         return false;
     xcb_randr_query_version_reply_t *version = xcb_randr_query_version_reply(
         connection, xcb_randr_query_version(connection, 1, 5), nullptr);
-    const bool monitors =
-        version && (version->major_version > 1 || version->minor_version >= 5);
-    std::free(version);
+    const bool monitors = version
+                          && (version->major_version > 1
+                              || (version->major_version == 1 && version->minor_version >= 5));
+    std::free(version); // xcb hands out malloc'ed replies
     return monitors;
+}
+
+// The root window of the X screen that DISPLAY names.
+xcb_window_t ownRoot(xcb_connection_t *connection)
+{
+    char *host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen))
+        screen = 0;
+    std::free(host);
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && it.rem > 1; ++i)
+        xcb_screen_next(&it);
+    return it.data->root;
 }
 
 Sizes askServer()
 {
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     Sizes sizes;
-    if (!xcb_connection_has_error(connection) && hasMonitors(connection)) {
-        xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screen.rem; ++i)
-            xcb_screen_next(&screen);
-        xcb_randr_get_monitors_reply_t *reply =
-            screen.rem ? xcb_randr_get_monitors_reply(
-                             connection,
-                             xcb_randr_get_monitors(connection, screen.data->root, 1), nullptr)
-                       : nullptr;
-        if (reply) {
+    if (!xcb_connection_has_error(connection)) {
+        if (const auto monitors = readXMonitors(connection)) {
             sizes.emplace();
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
-                 xcb_randr_monitor_info_next(&it))
-                sizes->push_back(QSize(it.data->width, it.data->height));
+            for (const QRect &monitor : *monitors)
+                sizes->push_back(monitor.size());
         }
-        std::free(reply);
     }
     xcb_disconnect(connection);
     return sizes;
 }
 
 } // namespace
+
+std::optional<std::vector<QRect>> readXMonitors(xcb_connection_t *connection)
+{
+    if (!hasMonitors(connection))
+        return std::nullopt;
+    xcb_randr_get_monitors_reply_t *reply = xcb_randr_get_monitors_reply(
+        connection, xcb_randr_get_monitors(connection, ownRoot(connection), 1), nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::vector<QRect> monitors;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
+         xcb_randr_monitor_info_next(&it))
+        monitors.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
+    std::free(reply);
+    return monitors;
+}
 
 Sizes readXMonitorSizes(std::chrono::milliseconds bound)
 {

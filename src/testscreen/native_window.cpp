@@ -1,12 +1,12 @@
 #include "testscreen/native_window.h"
 
 #include "display/wayland_outputs.h"
+#include "display/x_monitors.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -38,38 +38,6 @@ xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
-}
-
-// The root window of the X screen this connection was made for (":0.1" is screen 1), which
-// is where Qt puts its windows.
-xcb_window_t ownRoot(xcb_connection_t *connection)
-{
-    char *host = nullptr;
-    int display = 0;
-    int screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screen))
-        screen = 0;
-    std::free(host);
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen && it.rem > 1; ++i)
-        xcb_screen_next(&it);
-    return it.data->root;
-}
-
-// RandR 1.5 has the monitors; an X server without it, or with an older one, has none to
-// tell, and a request sent to a missing extension would end the connection.
-bool hasMonitors(xcb_connection_t *connection)
-{
-    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (!randr || !randr->present)
-        return false;
-    xcb_randr_query_version_reply_t *version = xcb_randr_query_version_reply(
-        connection, xcb_randr_query_version(connection, 1, 5), nullptr);
-    const bool monitors = version
-                          && (version->major_version > 1
-                              || (version->major_version == 1 && version->minor_version >= 5));
-    std::free(version);
-    return monitors;
 }
 
 } // namespace
@@ -130,24 +98,19 @@ std::optional<QRect> NativeWindow::screenInDevicePixels(const QScreen *screen)
     if (screen && QGuiApplication::platformName() == QLatin1String("wayland"))
         return waylandScreenInDevicePixels(screen);
     xcb_connection_t *connection = x11Connection();
-    if (!connection || !screen || !hasMonitors(connection))
+    if (!connection || !screen)
         return std::nullopt;
-    const xcb_window_t root = ownRoot(connection);
-    xcb_randr_get_monitors_reply_t *reply = xcb_randr_get_monitors_reply(
-        connection, xcb_randr_get_monitors(connection, root, 1), nullptr);
-    if (!reply)
+    const auto monitors = readXMonitors(connection);
+    if (!monitors)
         return std::nullopt;
-    std::optional<QRect> pixels;
     const QPoint corner = screen->geometry().topLeft();
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
-         xcb_randr_monitor_info_next(&it)) {
-        if (QPoint(it.data->x, it.data->y) == corner) {
-            pixels = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
-            break;
-        }
-    }
-    std::free(reply);
-    return pixels;
+    // Qt keeps a screen's top-left corner in device pixels, so that finds its monitor.
+    const auto monitor =
+        std::find_if(monitors->cbegin(), monitors->cend(),
+                     [corner](const QRect &each) { return each.topLeft() == corner; });
+    if (monitor == monitors->cend())
+        return std::nullopt;
+    return *monitor;
 }
 
 bool NativeWindow::placesInDevicePixels()

@@ -66,12 +66,7 @@ done
 # A platform the user names wins, even where another route is exact: on Wayland at 1.25
 # Qt 6.4 draws at 2, and the gratings show KWin's shrinking.
 start_kwin 1.25 1.25
-mkdir -p "$CONFIG/farbwacht"
-printf '[Status]\nIndex=7\n' >"$INI"
-XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=wayland QT_LOGGING_RULES="farbwacht.display.info=true" \
-    "$APP" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-PIDS+=("$APP_PID")
+QT_QPA_PLATFORM=wayland start_stored 7
 wait_until 20 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
 grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
     fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
