@@ -372,7 +372,7 @@ class Bench:
     def pace_of_farbwacht(self, pause, duration, slow_sync_ms=0):
         config = self.config(duded={"MSTime": str(pause), "Combo_Brek": duration})
         sync_log = os.path.join(config, "syncs.log")
-        shim = {"LD_PRELOAD": os.path.join(self.build, "bench", "libslow_sync.so"),
+        shim = {"LD_PRELOAD": os.path.join(self.build, "libslow_disk.so"),
                 "SLOW_SYNC_MS": str(slow_sync_ms), "SYNC_LOG": sync_log}
         _, _, pid = self.start([self.farbwacht], WHITE, config, extra_env=shim)
         self.open_menu_and_walk(*["Down"] * 7, "Return")  # "Auto wechsel"

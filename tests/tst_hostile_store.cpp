@@ -1,14 +1,18 @@
 // Settings folders that a hostile or careless surrounding leaves behind. Whatever is at the
 // settings paths, every call returns within a bound, the program reads what it can, keeps
 // what it saves for the run, and nothing but a regular file is ever read or replaced.
+#include "settings/settings_file.h"
 #include "settings/settings_store.h"
 #include "settings_files.h"
+#include "slow_disk.h"
 #include "strict_warnings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <fcntl.h>
@@ -110,6 +114,17 @@ private slots:
     void everyCallReturnsAndOnlyRegularFilesChange_data();
     void everyCallReturnsAndOnlyRegularFilesChange();
     void fileReplacedWithTheSameSizeAndTimeIsReadAgain();
+    void slowDiskNeverCostsAValue_data();
+    void slowDiskNeverCostsAValue();
+    void largeFileKeepsEveryCallWithinItsBound_data();
+    void largeFileKeepsEveryCallWithinItsBound();
+    void fileTheProgramGrewStaysReadable();
+    void byteOrderMarkIsReadOverAndKept();
+    void folderPathTooLongForTheSystemKeepsValuesInMemory();
+    void linkedFileKeepsItsLink();
+    void savedValueIsSyncedBeforeItReplacesTheFile();
+    void failedWritesPauseBeforeTheyAreTriedAgain();
+    void fileThatHoldsTheValuesIsNotRewritten();
     void configHome_data();
     void configHome();
     void folderNameThatIsNotUtf8StaysItself();
@@ -291,6 +306,280 @@ void TestHostileStore::folderNameThatIsNotUtf8StaysItself()
              u"4"_s);
     // QTemporaryDir goes by names in UTF-8; std::filesystem by the bytes.
     std::filesystem::remove_all(std::filesystem::path(folder.toStdString()).parent_path());
+}
+
+namespace {
+
+// A save of each kind, as the program makes them: the stored choice replayed at start, and a
+// choice of the user's.
+enum class Step { LoadInTime, LoadTooLate, Replay, Choose, WaitForLateRead, Exit };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+void TestHostileStore::slowDiskNeverCostsAValue_data()
+{
+    QTest::addColumn<int>("openMs");
+    QTest::addColumn<bool>("firstOpenOnly");
+    QTest::addColumn<int>("syncMs");
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray kept = "[Status]\nIndex=3\nBildpunktanzeige=False\n";
+    // A spun-down disk that wakes within the start's wait: the stored choice is read.
+    QTest::newRow("slow first read at start")
+        << 600 << true << 0 << QList{Step::LoadInTime, Step::Replay, Step::Exit} << kept;
+    // One that wakes later: the replayed default is not written, and a choice made meanwhile
+    // is merged into the file once it is read.
+    QTest::newRow("first read slower than the start waits")
+        << 1200 << true << 0
+        << QList{Step::LoadTooLate, Step::Replay, Step::Choose, Step::WaitForLateRead, Step::Exit}
+        << "[Status]\nIndex=3\nBildpunktanzeige=True\n"_ba;
+    // A slow network home: every read slower than a call waits, the last values serve.
+    QTest::newRow("slow every read")
+        << 400 << false << 0 << QList{Step::LoadInTime, Step::Replay, Step::Choose, Step::Exit}
+        << "[Status]\nIndex=3\nBildpunktanzeige=True\n"_ba;
+    // A disk slow to sync: the last choice is on it when the store has ended.
+    QTest::newRow("slow sync at exit")
+        << 0 << false << 400 << QList{Step::LoadInTime, Step::Choose, Step::Exit}
+        << "[Status]\nIndex=3\nBildpunktanzeige=True\n"_ba;
+}
+
+void TestHostileStore::slowDiskNeverCostsAValue()
+{
+    QFETCH(int, openMs);
+    QFETCH(bool, firstOpenOnly);
+    QFETCH(int, syncMs);
+    QFETCH(QList<Step>, steps);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    writeFile(path, "[Status]\nIndex=3\nBildpunktanzeige=False\n");
+    SlowDisk disk;
+    disk.set(openMs, firstOpenOnly, syncMs);
+    const auto index = [](SettingsStore &store) {
+        return store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s);
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        SettingsStore::Waits waits;
+        waits.firstRead = std::chrono::milliseconds(steps.contains(Step::LoadTooLate) ? 100 : 5000);
+        SettingsStore store(dir.path(), waits);
+        QSignalSpy late(&store, &SettingsStore::readLate);
+        for (const Step step : steps) {
+            QElapsedTimer call;
+            call.start();
+            switch (step) {
+            case Step::LoadInTime:
+                QVERIFY(store.load({u"Farbwacht"_s}));
+                QCOMPARE(index(store), u"3"_s);
+                break;
+            case Step::LoadTooLate:
+                QVERIFY(!store.load({u"Farbwacht"_s}));
+                QCOMPARE(index(store), u"0"_s);
+                break;
+            case Step::Replay:
+                store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, index(store),
+                                  SettingsStore::Sync::Replay);
+                break;
+            case Step::Choose:
+                store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"True"_s);
+                QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, {}),
+                         u"True"_s);
+                break;
+            case Step::WaitForLateRead:
+                QVERIFY(late.wait(5000));
+                QCOMPARE(late.first().first().toString(), u"Farbwacht"_s);
+                QCOMPARE(index(store), u"3"_s);
+                break;
+            case Step::Exit:
+                break;
+            }
+            if (step != Step::LoadInTime && step != Step::WaitForLateRead)
+                QVERIFY2(call.elapsed() < kBoundMs, qPrintable(QString::number(call.elapsed())));
+        }
+    }
+    QVERIFY2(clock.elapsed() < 20000, "the store's end waited without bound");
+    QCOMPARE(readFile(path), after);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({u".writer-lock"_s, u"Farbwacht.ini"_s}));
+}
+
+void TestHostileStore::largeFileKeepsEveryCallWithinItsBound_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("LF") << "\n"_ba;
+    QTest::newRow("CR only") << "\r"_ba;
+}
+
+void TestHostileStore::largeFileKeepsEveryCallWithinItsBound()
+{
+    // A mebibyte kept by hand: every read and write of it takes a while, but never while
+    // the window thread waits for the store's mutex.
+    QFETCH(QByteArray, lineEnd);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    QByteArray text = "[Status]" + lineEnd + "Index=3" + lineEnd + "[Kept]" + lineEnd;
+    for (int i = 0; text.size() < SettingsFile::kPersonsShare - 32; ++i)
+        text += "k" + QByteArray::number(i) + "=v" + lineEnd;
+    writeFile(path, text);
+
+    // Short waits, so that a call held by a parse stands out from one that waited its bound.
+    SettingsStore::Waits waits;
+    waits.read = waits.save = std::chrono::milliseconds(50);
+    qint64 longest = 0;
+    {
+        SettingsStore store(dir.path(), waits);
+        QVERIFY(store.load({u"Farbwacht"_s}));
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer call;
+            call.start();
+            const QString value = QString::number(i % 5);
+            store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, value,
+                              SettingsStore::Sync::Soon);
+            QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, {}), value);
+            store.GetSetting(u"Farbwacht"_s, u"Kept"_s, u"k1"_s, {});
+            longest = std::max(longest, call.elapsed());
+        }
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+    }
+    // The wait with room for a busy machine; a call held while a mebibyte is parsed under the
+    // mutex waits for a parse before its wait and one after.
+    QVERIFY2(longest < 250, qPrintable(QString::number(longest)));
+    QByteArray expected = text;
+    expected.replace("Index=3", "Index=4");
+    QCOMPARE(readFile(path), expected);
+}
+
+void TestHostileStore::fileTheProgramGrewStaysReadable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    QByteArray text = "[Status]\nIndex=4\n;";
+    text += QByteArray(SettingsFile::kPersonsShare - text.size() - 1, 'c') + '\n';
+    writeFile(path, text);
+    {
+        SettingsStore store(dir.path());
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"False"_s);
+        store.SaveSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, u"16777215"_s);
+        store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
+    }
+    QVERIFY(QFileInfo(path).size() > SettingsFile::kPersonsShare);
+    SettingsStore later(dir.path());
+    QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
+    QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, {}), u"16777215"_s);
+    later.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
+    QVERIFY(readFile(path).contains("Index=5"));
+}
+
+void TestHostileStore::byteOrderMarkIsReadOverAndKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    writeFile(path, "\xef\xbb\xbf[Status]\r\nIndex=4\r\n");
+    SettingsStore store(dir.path());
+    QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"False"_s);
+    QCOMPARE(readFile(path), "\xef\xbb\xbf[Status]\r\nIndex=5\r\nBildpunktanzeige=False\r\n"_ba);
+}
+
+void TestHostileStore::folderPathTooLongForTheSystemKeepsValuesInMemory()
+{
+    // 64,000 levels: nothing may go per level, neither a call nor memory.
+    QTemporaryDir dir;
+    QByteArray folder = encoded(dir.path());
+    for (int i = 0; i < 64000; ++i)
+        folder += "/a";
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"settings folder's path is longer"_s));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        SettingsStore store(folder);
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
+    }
+    QVERIFY2(clock.elapsed() < kBoundMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden));
+}
+
+void TestHostileStore::linkedFileKeepsItsLink()
+{
+    // A settings file kept elsewhere (a dotfiles folder) and linked in: the save changes
+    // the file it leads to, and the link stays.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"dotfiles"_s));
+    const QString target = dir.filePath(u"dotfiles/farbwacht.ini"_s);
+    writeFile(target, "[Status]\nIndex=3\n");
+    QVERIFY(QDir(dir.path()).mkdir(u"farbwacht"_s));
+    const QString link = dir.filePath(u"farbwacht/Farbwacht.ini"_s);
+    QVERIFY(QFile::link(u"../dotfiles/farbwacht.ini"_s, link));
+    {
+        SettingsStore store(dir.filePath(u"farbwacht"_s));
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), "[Status]\nIndex=4\n"_ba);
+}
+
+void TestHostileStore::savedValueIsSyncedBeforeItReplacesTheFile()
+{
+    // A crash right after the rename must find the new file's bytes on the disk.
+    QTemporaryDir dir;
+    SlowDisk disk;
+    {
+        SettingsStore store(dir.path());
+        disk.set(0, false, 0);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+    }
+    const QByteArray fresh = encoded(dir.filePath(u".Farbwacht.ini.new"_s));
+    const QByteArray events = disk.events();
+    const qsizetype synced = events.indexOf("sync " + fresh + '\n');
+    const qsizetype renamed = events.indexOf("rename " + fresh + ' ');
+    QVERIFY2(synced >= 0 && renamed > synced, events.constData());
+}
+
+void TestHostileStore::failedWritesPauseBeforeTheyAreTriedAgain()
+{
+    // A folder where the file should be: every write fails. Tried again without a pause,
+    // the writer would keep a core busy for as long as the program runs.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"Farbwacht.ini"_s));
+    SlowDisk disk;
+    SettingsStore store(dir.path());
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+    QElapsedTimer clock;
+    clock.start();
+    const long before = disk.opens();
+    QTRY_VERIFY_WITH_TIMEOUT(disk.opens() >= before + 5, 5000);
+    // The pauses double from 10 ms: four of them take 150 ms at least.
+    QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestHostileStore::fileThatHoldsTheValuesIsNotRewritten()
+{
+    // The stored choice replayed at every start, and a choice made again: the file, which
+    // holds them already, is left as it is, so a start wears no disk.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    writeFile(path, "[Status]\nIndex=3\n");
+    struct stat before {};
+    QCOMPARE(::stat(encoded(path).constData(), &before), 0);
+    {
+        SettingsStore store(dir.path());
+        QVERIFY(store.load({u"Farbwacht"_s}));
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s,
+                          SettingsStore::Sync::Replay);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
+    }
+    struct stat after {};
+    QCOMPARE(::stat(encoded(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 QTEST_GUILESS_MAIN(TestHostileStore)

@@ -192,6 +192,9 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
     window.Ende->trigger();
     QVERIFY(!window.isVisible());
     QVERIFY2(session.elapsed() < 3000, qPrintable(QString::number(session.elapsed())));
+    // The lock's holder goes before the store ends, which then writes what the lock held
+    // back: nothing of the store still writes into the folder when it is removed.
+    lockHolder.reset();
 
     // The mounted stores really took no write: the file is as it was.
     if (!m_mounted.isEmpty()) {

@@ -121,11 +121,19 @@ void Form_AutoZeit::Form_Load()
 
 void Form_AutoZeit::preselect(QComboBox *list, const QString &key, const QString &defaultValue)
 {
-    // A stored text that matches no entry leaves the list without a selection.
+    // A stored text that matches no entry leaves the list without a selection. The selection
+    // is stored as the list's own would be, but as a repeat of what was read: a default given
+    // because the disk answered too late must not replace the stored value.
     const QString stored = m_store.GetSetting(u"Duded"_s, u"Setup"_s, key, defaultValue);
     const int index = list->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
+    if (index < 0)
+        return;
+    {
+        const QSignalBlocker quiet(list);
         list->setCurrentIndex(index);
+    }
+    m_store.SaveSetting(u"Duded"_s, u"Setup"_s, key, list->currentText(),
+                        SettingsStore::Sync::Replay);
 }
 
 void Form_AutoZeit::Combo_MS_Click()

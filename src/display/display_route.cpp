@@ -44,6 +44,9 @@ Choice choose(const Facts &facts)
 {
     if (facts.platformNamed)
         return {Platform::AsQtChooses, "QT_QPA_PLATFORM names the platform"};
+    // Qt would wait for a silent compositor without end; the X server may well work.
+    if (facts.waylandSilent)
+        return {Platform::X11, "the Wayland compositor did not answer in time"};
     if (!facts.wayland || facts.wayland->outputs.empty())
         return {Platform::AsQtChooses, "no Wayland compositor answered"};
     const auto &outputs = facts.wayland->outputs;
@@ -68,7 +71,7 @@ void applyBeforeQtStarts()
     Facts facts;
     facts.platformNamed = !qgetenv("QT_QPA_PLATFORM").isEmpty();
     if (!facts.platformNamed && !qgetenv("WAYLAND_DISPLAY").isEmpty())
-        facts.wayland = readWaylandDisplay(kWaylandBound);
+        facts.wayland = readWaylandDisplay(kWaylandBound, &facts.waylandSilent);
     facts.qtDrawsFractional = QLibraryInfo::version() >= QVersionNumber(6, 5);
     facts.xMonitorSizes = []() -> std::optional<std::vector<QSize>> {
         if (qgetenv("DISPLAY").isEmpty())

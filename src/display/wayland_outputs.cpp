@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,12 +159,67 @@ bool roundtrip(wl_display *display, Clock::time_point deadline)
     return answered;
 }
 
+enum class Connection { Made, Absent, Silent };
+
+// The socket wl_display_connect() would take, connected by the deadline. Its own connect()
+// waits without bound where the compositor's queue of new clients is full.
+Connection connectBounded(int &fd, Clock::time_point deadline)
+{
+    const char *name = std::getenv("WAYLAND_DISPLAY");
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!name || !*name)
+        name = "wayland-0";
+    std::string path = name;
+    if (path.front() != '/') {
+        if (!runtime || !*runtime)
+            return Connection::Absent;
+        path = std::string(runtime) + '/' + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return Connection::Absent;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Connection::Absent;
+    while (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EINPROGRESS) {
+            ::close(fd);
+            return Connection::Absent;
+        }
+        // A full queue: the compositor takes no new client now. It may in a moment.
+        if (Clock::now() >= deadline) {
+            ::close(fd);
+            return Connection::Silent;
+        }
+        ::usleep(10000);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Connection::Made;
+}
+
 } // namespace
 
-std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound)
+std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound, bool *silent)
 {
     const Clock::time_point deadline = Clock::now() + bound;
-    wl_display *display = wl_display_connect(nullptr);
+    if (silent)
+        *silent = false;
+    wl_display *display = nullptr;
+    if (std::getenv("WAYLAND_SOCKET")) {
+        display = wl_display_connect(nullptr); // a connection handed over: nothing to wait for
+    } else {
+        int fd = -1;
+        const Connection connection = connectBounded(fd, deadline);
+        if (connection == Connection::Silent && silent)
+            *silent = true;
+        if (connection == Connection::Made)
+            display = wl_display_connect_to_fd(fd); // takes the socket, even when it fails
+    }
     if (!display)
         return std::nullopt;
     Globals globals;
@@ -176,6 +237,8 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
     answered = answered && roundtrip(display, deadline);
 
     std::optional<WaylandDisplay> result;
+    if (!answered && silent)
+        *silent = true;
     if (answered) {
         result.emplace();
         result->fractionalScale = globals.fractionalScale;

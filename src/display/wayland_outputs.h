@@ -25,6 +25,8 @@ struct WaylandDisplay
 };
 
 // Asks the compositor named by WAYLAND_DISPLAY for its outputs on a connection of our own.
-// Gives nothing when there is no compositor or it does not answer within `bound`: a stopped
-// compositor must not stop the program.
-std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound);
+// Gives nothing when there is no compositor or it does not answer within `bound`, the
+// connection included: a stopped compositor, or one whose queue of new clients is full, must
+// not stop the program. `silent`, when given, tells the second case from the first.
+std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound,
+                                                 bool *silent = nullptr);

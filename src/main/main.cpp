@@ -8,8 +8,9 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <chrono>
 #include <cstdlib>
+
+using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
@@ -17,24 +18,32 @@ int main(int argc, char *argv[])
     DisplayRoute::applyBeforeQtStarts();
     QApplication app(argc, argv);
     // On Wayland the compositor finds the window's icon and name through this desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.farbwacht"));
+    QGuiApplication::setDesktopFileName(u"org.example.farbwacht"_s);
     // The program speaks German, so Qt's own dialogs (the colour chooser) do too.
     QTranslator qtGerman;
-    if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qtGerman.load(QLocale(QLocale::German), u"qtbase"_s, u"_"_s,
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtGerman);
-    SettingsStore store;
-    Farbwacht window(store);
-    window.Form_Load();
-    window.showFullScreenAtPointer();
-    const int code = app.exec();
-    // What the last moments saved reaches the disk before the program leaves; a disk that
-    // does not answer within a second does not hold the program back.
-    store.flush(std::chrono::seconds(1));
+    int code = 0;
+    {
+        SettingsStore store;
+        // Nothing is on the screen yet that could lock anyone out: the start waits for a disk
+        // that is waking up, so the stored choice is the first thing shown.
+        store.load(Farbwacht::storedApplications());
+        {
+            Farbwacht window(store);
+            window.Form_Load();
+            window.showFullScreenAtPointer();
+            code = app.exec();
+        }
+        // The window is gone from the screen at once; what the last moments saved is then
+        // written for as long as the disk needs, within the store's exit wait.
+        QCoreApplication::processEvents();
+    }
     // Qt 6.4's Wayland client now and then deadlocks while it takes down its connection (its
     // event thread waits for a read that never comes), and the process stays behind after
     // "Ende". Every setting is on disk by now, so on Wayland the program leaves without that.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    if (QGuiApplication::platformName() == "wayland"_L1)
         std::_Exit(code);
     return code;
 }

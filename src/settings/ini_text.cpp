@@ -1,6 +1,6 @@
 #include "settings/ini_text.h"
 
-#include <QList>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -10,12 +10,15 @@ namespace {
 
 constexpr auto kRootSection = "General"_L1;
 
+// Editors on other systems start a UTF-8 file with a byte-order mark; it stays where it is.
+constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimmedBlanks(QByteArray bytes)
+QByteArrayView trimmedBlanks(QByteArrayView bytes)
 {
     qsizetype begin = 0;
     qsizetype end = bytes.size();
@@ -26,69 +29,67 @@ QByteArray trimmedBlanks(QByteArray bytes)
     return bytes.sliced(begin, end - begin);
 }
 
-// One line of the file: its bytes without the line end, and the line end itself
-// ("\n", "\r\n", "\r", or nothing for a last line without one).
+// One line of the file as positions in its text: the body, then the line end ("\n", "\r\n",
+// "\r", or nothing for a last line without one).
 struct Line
 {
-    QByteArray body;
-    QByteArray end;
+    qsizetype begin;
+    qsizetype bodyEnd;
+    qsizetype end;
 };
 
-QList<Line> splitLines(const QByteArray &text)
+// Calls visit(line, body) for each line after the byte-order mark, in one pass.
+template <typename Visit>
+void forEachLine(QByteArrayView text, Visit visit)
 {
-    QList<Line> lines;
-    const char *const bytes = text.constData();
     const qsizetype size = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (bytes[i] != '\n' && bytes[i] != '\r')
+    qsizetype start = text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    for (qsizetype i = start; i < size; ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r')
             continue;
-        const qsizetype endLength = bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n' ? 2 : 1;
-        lines.append({text.sliced(start, i - start), text.sliced(i, endLength)});
-        i += endLength - 1;
-        start = i + 1;
+        const qsizetype end = c == '\r' && i + 1 < size && text[i + 1] == '\n' ? i + 2 : i + 1;
+        visit(Line{start, i, end}, text.sliced(start, i - start));
+        start = end;
+        i = end - 1;
     }
     if (start < size)
-        lines.append({text.sliced(start), {}});
-    return lines;
+        visit(Line{start, size, size}, text.sliced(start));
 }
 
-QByteArray joined(const QList<Line> &lines)
+// The name of the section a header line opens ("" for "[]", which is the root section), or
+// nothing for any other line.
+std::optional<QByteArrayView> sectionOf(QByteArrayView body)
 {
-    QByteArray text;
-    for (const Line &line : lines)
-        text += line.body + line.end;
-    return text;
-}
-
-// The section a header line opens, or nothing for any other line.
-std::optional<QString> sectionOf(const QByteArray &body)
-{
-    const QByteArray trimmed = trimmedBlanks(body);
+    const QByteArrayView trimmed = trimmedBlanks(body);
     if (trimmed.size() < 2 || !trimmed.startsWith('[') || !trimmed.endsWith(']'))
         return std::nullopt;
-    const QString name = QString::fromUtf8(trimmedBlanks(trimmed.sliced(1, trimmed.size() - 2)));
-    return name.isEmpty() ? QString(kRootSection) : name;
+    return trimmedBlanks(trimmed.sliced(1, trimmed.size() - 2));
+}
+
+QString sectionName(QByteArrayView name)
+{
+    return name.isEmpty() ? QString(kRootSection) : QString::fromUtf8(name);
 }
 
 struct KeyLine
 {
-    QString key;
-    QByteArray value; // as stored: escaped, blanks around it removed
+    QByteArrayView key;
+    QByteArrayView value; // as stored: escaped, blanks around it removed
 };
 
-std::optional<KeyLine> keyLineOf(const QByteArray &body)
+std::optional<KeyLine> keyLineOf(QByteArrayView body)
 {
-    const QByteArray trimmed = trimmedBlanks(body);
+    const QByteArrayView trimmed = trimmedBlanks(body);
     if (trimmed.startsWith(';') || trimmed.startsWith('#'))
         return std::nullopt;
     const qsizetype equals = body.indexOf('=');
     if (equals < 0)
         return std::nullopt;
-    const QByteArray key = trimmedBlanks(body.first(equals));
+    const QByteArrayView key = trimmedBlanks(body.first(equals));
     if (key.isEmpty())
         return std::nullopt;
-    return KeyLine{QString::fromUtf8(key), trimmedBlanks(body.sliced(equals + 1))};
+    return KeyLine{key, trimmedBlanks(body.sliced(equals + 1))};
 }
 
 // Only what would break the line, or be taken for the blanks around '=', is escaped.
@@ -114,7 +115,7 @@ QByteArray escaped(const QString &value)
     return out.toUtf8();
 }
 
-QString unescaped(const QByteArray &stored)
+QString unescaped(QByteArrayView stored)
 {
     const QString text = QString::fromUtf8(stored);
     if (!stored.contains('\\'))
@@ -150,54 +151,85 @@ Values parse(const QByteArray &text)
     // A damaged file is read as far as it makes sense: lines that are neither a section
     // header nor "key=value" are passed over.
     Values values;
-    QString section = kRootSection;
-    for (const Line &line : splitLines(text)) {
-        if (const auto opened = sectionOf(line.body))
-            section = *opened;
-        else if (const auto keyLine = keyLineOf(line.body))
-            values[address(section, keyLine->key)] = unescaped(keyLine->value);
-    }
+    QString prefix = kRootSection + u'/';
+    forEachLine(text, [&](const Line &, QByteArrayView body) {
+        if (const auto opened = sectionOf(body))
+            prefix = sectionName(*opened) + u'/';
+        else if (const auto keyLine = keyLineOf(body))
+            values.insert_or_assign(prefix + QString::fromUtf8(keyLine->key),
+                                    unescaped(keyLine->value));
+    });
     return values;
 }
 
 QByteArray withValue(const QByteArray &text, const QString &section, const QString &key,
                      const QString &value)
 {
-    QList<Line> lines = splitLines(text);
-    const QByteArray newLine = lines.isEmpty() || lines.first().end.isEmpty()
-        ? QByteArray("\n") : lines.first().end;
-    const QByteArray keyLine = key.toUtf8() + '=' + escaped(value);
+    const QByteArray sectionBytes = section.toUtf8();
+    const QByteArray keyBytes = key.toUtf8();
+    const bool rootSection = section == kRootSection;
 
-    qsizetype lastOfKey = -1;
-    qsizetype lastInSection = -1; // the section's header or its last key line
-    QString current = kRootSection;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto opened = sectionOf(lines[i].body)) {
-            current = *opened;
-            if (current == section)
-                lastInSection = i;
-        } else if (current == section) {
-            if (const auto found = keyLineOf(lines[i].body)) {
-                lastInSection = i;
-                if (found->key == key)
-                    lastOfKey = i;
+    std::optional<Line> first;
+    std::optional<Line> last;
+    std::optional<Line> lastOfKey;
+    std::optional<Line> lastInSection; // the section's header or its last key line
+    bool inSection = rootSection;      // lines before any header belong to the root section
+    forEachLine(text, [&](const Line &line, QByteArrayView body) {
+        if (!first)
+            first = line;
+        last = line;
+        if (const auto opened = sectionOf(body)) {
+            inSection = *opened == sectionBytes || (rootSection && opened->isEmpty());
+            if (inSection)
+                lastInSection = line;
+        } else if (inSection) {
+            if (const auto found = keyLineOf(body)) {
+                lastInSection = line;
+                if (found->key == keyBytes)
+                    lastOfKey = line;
             }
         }
-    }
+    });
 
-    if (!lines.isEmpty() && lines.last().end.isEmpty())
-        lines.last().end = newLine;
-    if (lastOfKey >= 0) {
-        lines[lastOfKey].body = keyLine;
-    } else if (lastInSection >= 0) {
-        lines.insert(lastInSection + 1, Line{keyLine, newLine});
+    // New lines take the file's own line end.
+    const QByteArrayView newLine = first && first->end > first->bodyEnd
+        ? QByteArrayView(text).sliced(first->bodyEnd, first->end - first->bodyEnd)
+        : QByteArrayView("\n");
+    const QByteArray keyLine = keyBytes + '=' + escaped(value);
+
+    // A last line without a line end gets one.
+    QByteArray base = text;
+    if (last && last->end == last->bodyEnd)
+        base += newLine;
+    const auto endOf = [&](const Line &line) {
+        return line.end == line.bodyEnd && line.end == text.size() ? base.size() : line.end;
+    };
+
+    QByteArray out;
+    out.reserve(base.size() + keyLine.size() + sectionBytes.size() + 8);
+    if (lastOfKey) {
+        out.append(QByteArrayView(base).first(lastOfKey->begin));
+        out.append(keyLine);
+        out.append(QByteArrayView(base).sliced(lastOfKey->bodyEnd));
+    } else if (lastInSection) {
+        const qsizetype at = endOf(*lastInSection);
+        out.append(QByteArrayView(base).first(at));
+        out.append(keyLine);
+        out.append(newLine);
+        out.append(QByteArrayView(base).sliced(at));
     } else {
-        if (!lines.isEmpty() && !trimmedBlanks(lines.last().body).isEmpty())
-            lines.append(Line{{}, newLine});
-        lines.append(Line{'[' + section.toUtf8() + ']', newLine});
-        lines.append(Line{keyLine, newLine});
+        out.append(base);
+        const QByteArrayView lastBody = last
+            ? QByteArrayView(text).sliced(last->begin, last->bodyEnd - last->begin)
+            : QByteArrayView();
+        if (last && !trimmedBlanks(lastBody).isEmpty())
+            out.append(newLine);
+        out.append('[' + sectionBytes + ']');
+        out.append(newLine);
+        out.append(keyLine);
+        out.append(newLine);
     }
-    return joined(lines);
+    return out;
 }
 
 } // namespace IniText

@@ -185,17 +185,28 @@ void syncToDisk(const QByteArray &path)
     syncFolder(folderOf(path));
 }
 
+bool pathFits(const QByteArray &folder)
+{
+    constexpr qsizetype kRoomForNames = 64; // "/.Farbwacht.ini.4194304.new" and the like
+    return folder.size() + kRoomForNames < PATH_MAX;
+}
+
 bool makeFolder(const QByteArray &folder)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !pathFits(folder))
         return false;
     struct stat info {};
     if (::stat(folder.constData(), &info) == 0)
         return S_ISDIR(info.st_mode);
-    const qsizetype slash = folder.lastIndexOf('/');
-    if (slash > 0 && !makeFolder(folder.first(slash)))
-        return false;
-    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
+    // Each missing level from the top down; a level that exists already is passed over.
+    for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray level = slash < 0 ? folder : folder.first(slash);
+        if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace SettingsFile

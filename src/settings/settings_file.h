@@ -10,9 +10,13 @@
 // Paths are bytes, as the file system has them: a folder name that is not UTF-8 stays itself.
 namespace SettingsFile {
 
-// A settings file of this program is a few hundred bytes; one over a mebibyte is damaged
-// (a hand-edited file may carry long comments, and reading a mebibyte takes a millisecond).
-constexpr qint64 kMaxSize = 1024 * 1024;
+// A settings file of this program is a few hundred bytes; a person may keep a mebibyte of
+// comments in it, and a file larger than that is something else and left alone. The program's
+// own keys, all of them together, take under 200 bytes, so the limit has room for them above
+// the mebibyte: a file the program itself grew stays readable to it. A write that would pass
+// the limit is not made (only a foreign file near the limit can get there).
+constexpr qint64 kPersonsShare = 1024 * 1024;
+constexpr qint64 kMaxSize = kPersonsShare + 4096;
 
 enum class Read {
     Text,       // the file's text
@@ -64,6 +68,9 @@ std::optional<QByteArray> replace(const QByteArray &path, const QByteArray &text
 
 // Puts a replaced file and its folder on the disk.
 void syncToDisk(const QByteArray &path);
+
+// Whether the system can open a path this long at all (PATH_MAX, with room for the file names).
+bool pathFits(const QByteArray &folder);
 
 // Makes the folder and its missing parents, private to the user.
 bool makeFolder(const QByteArray &folder);

@@ -4,10 +4,12 @@
 #include "settings/settings_file.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,14 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How long the GUI thread waits for the workers. On a working disk a read answers in well
-// under a millisecond and a synced write in a few; the bounds only matter when something
-// outside the program stalls, and then the program goes on with what it has in memory.
-constexpr auto kReadWait = 200ms;
-constexpr auto kSaveWait = 200ms;
-constexpr auto kExitWait = 1000ms;
-constexpr auto kWorkerExitWait = 100ms;
-
 // A value written with Sync::Soon reaches the disk within this time.
 constexpr auto kSoonSync = 1000ms;
 
@@ -33,6 +27,9 @@ constexpr auto kSoonSync = 1000ms;
 // doubles up to half a minute.
 constexpr auto kFirstRetry = 10ms;
 constexpr auto kLastRetry = 30000ms;
+
+// The workers are told to end; one stuck in the file system is left to the end of the process.
+constexpr auto kWorkerExitWait = 100ms;
 
 struct PendingValue
 {
@@ -52,6 +49,11 @@ struct ApplicationFile
     quint64 readsAsked = 0;
     quint64 readsDone = 0;
     quint64 replaces = 0; // a read begun before a replace is older than what the writer saw
+    bool everRead = false;      // onDisk holds what the file held at some moment
+    bool answeredEarly = false; // a call got a default before the first read came in
+
+    quint64 attempts = 0; // writes tried, whether they worked or not
+    bool failing = false; // the last write failed: callers do not wait for the next
 
     quint64 savedGeneration = 0;  // every value up to it is in the file
     quint64 syncedGeneration = 0; // ... and on the disk
@@ -78,9 +80,11 @@ struct SettingsState
     std::map<QString, ApplicationFile> files;
     std::deque<QString> readQueue;
     quint64 generation = 0;
-    quint64 attempts = 0; // writes tried, whether they worked or not
-    bool failing = false; // the last write failed: callers do not wait for the next
     std::optional<Clock::time_point> attemptStarted; // a write under way since then
+    Clock::duration saveWait{};
+    // Tells the store's owner that a file came in late; called with the mutex held, and
+    // emptied, under it, when the store goes.
+    std::function<void(const QString &application)> readLate;
     bool flushing = false; // the store is closing: sync at once
     bool quit = false;
     bool readerDone = false;
@@ -91,14 +95,27 @@ struct SettingsState
         auto [it, added] = files.try_emplace(application);
         if (added && !folder.isEmpty())
             it->second.path = folder + '/' + QFile::encodeName(application) + ".ini";
+        else if (added)
+            it->second.everRead = true; // memory only: there is nothing to read
         return it->second;
     }
 
-    // The writer cannot store anything now: the last write failed, or one has waited longer
-    // than a save would wait (a lock another process keeps, a disk that does not answer).
-    bool stalled() const
+    // The first read of the file is in: whoever got a default before it is told.
+    void firstReadDone(const QString &application, ApplicationFile &file)
     {
-        return failing || (attemptStarted && Clock::now() - *attemptStarted > kSaveWait);
+        if (file.everRead)
+            return;
+        file.everRead = true;
+        if (file.answeredEarly && readLate)
+            readLate(application);
+    }
+
+    // The writer cannot store this file now: its last write failed, or a write has waited
+    // longer than a save would wait (a lock another process keeps, a disk that does not
+    // answer).
+    bool stalled(const ApplicationFile &file) const
+    {
+        return file.failing || (attemptStarted && Clock::now() - *attemptStarted > saveWait);
     }
 
     bool allOnDisk() const
@@ -130,10 +147,16 @@ void runReader(const std::shared_ptr<SettingsState> &state)
         IniText::Values values = IniText::parse(read.text);
         lock.lock();
 
-        if (file.replaces == replacesBefore)
-            file.onDisk = std::move(values);
+        if (file.replaces == replacesBefore) {
+            file.onDisk.swap(values);
+            state->firstReadDone(application, file);
+        }
         file.readsDone = std::max(file.readsDone, asked);
         state->answered.notify_all();
+        // The old values go while nobody waits for the mutex on their account.
+        lock.unlock();
+        values = {};
+        lock.lock();
     }
     state->readerDone = true;
     state->answered.notify_all();
@@ -141,7 +164,7 @@ void runReader(const std::shared_ptr<SettingsState> &state)
 
 struct WriteOutcome
 {
-    QByteArray text;
+    IniText::Values values; // what the file holds now
     std::optional<QByteArray> target; // nothing when the write failed
     bool replaced = false;            // false: the file held every value already
 };
@@ -166,14 +189,19 @@ WriteOutcome writeValues(const QByteArray &folder, const QByteArray &path,
     // the values already (the stored choice replayed at start), writing it again would only
     // wear the disk.
     if (current.state == SettingsFile::Read::Text && text == current.text)
-        return {text, path, false};
+        return {IniText::parse(text), path, false};
+    if (text.size() > SettingsFile::kMaxSize)
+        return {}; // it could not be read back: only a foreign file near the limit gets here
     const bool exclusive = lock.state() == SettingsFile::WriterLock::State::Held;
     auto target = SettingsFile::replace(path, text, sync, exclusive);
-    return {text, target, true};
+    if (!target)
+        return {};
+    return {IniText::parse(text), target, true};
 }
 
 // Writes one application's waiting values; called with the lock held, returns with it held.
-void writeFile(SettingsState &state, ApplicationFile &file, std::unique_lock<std::mutex> &lock)
+void writeFile(SettingsState &state, const QString &application, ApplicationFile &file,
+               std::unique_lock<std::mutex> &lock)
 {
     const std::map<QString, PendingValue> values = file.pending;
     quint64 newest = 0;
@@ -188,18 +216,24 @@ void writeFile(SettingsState &state, ApplicationFile &file, std::unique_lock<std
     WriteOutcome outcome = writeValues(state.folder, path, values, sync);
     lock.lock();
     state.attemptStarted.reset();
-    ++state.attempts;
+    ++file.attempts;
 
     const auto now = Clock::now();
-    state.failing = !outcome.target;
+    file.failing = !outcome.target;
     if (!outcome.target) {
         file.retryPause = std::clamp<Clock::duration>(file.retryPause * 2, kFirstRetry, kLastRetry);
         file.retryAt = now + file.retryPause;
         return;
     }
     file.retryPause = {};
-    file.onDisk = IniText::parse(outcome.text);
+    file.onDisk.swap(outcome.values);
+    state.firstReadDone(application, file);
     ++file.replaces;
+    const auto freeOldValues = qScopeGuard([&] {
+        lock.unlock();
+        outcome.values = {};
+        lock.lock();
+    });
     file.savedGeneration = newest;
     std::erase_if(file.pending, [newest](const auto &entry) {
         return entry.second.generation <= newest;
@@ -242,9 +276,9 @@ void runWriter(const std::shared_ptr<SettingsState> &state)
         for (auto &[application, file] : state->files) {
             if (!file.pending.empty()) {
                 if (now >= file.retryAt) {
-                    writeFile(*state, file, lock);
+                    writeFile(*state, application, file, lock);
                     worked = true;
-                    break; // the map may have grown meanwhile: look again from the start
+                    break; // saves came in meanwhile: look again from the start
                 }
                 nextWake = std::min(nextWake.value_or(file.retryAt), file.retryAt);
             } else if (file.unsynced) {
@@ -285,22 +319,35 @@ QByteArray SettingsStore::defaultFolder()
     return {};
 }
 
-SettingsStore::SettingsStore(QByteArray folder)
+SettingsStore::SettingsStore(QByteArray folder, Waits waits)
     : m_state(std::make_shared<SettingsState>(std::move(folder)))
-    , m_reader(runReader, m_state)
-    , m_writer(runWriter, m_state)
+    , m_waits(waits)
 {
+    if (!m_state->folder.isEmpty() && !SettingsFile::pathFits(m_state->folder)) {
+        qWarning("farbwacht: the settings folder's path is longer than the system can open "
+                 "(%lld bytes); settings are kept for this run only",
+                 qlonglong(m_state->folder.size()));
+        m_state = std::make_shared<SettingsState>(QByteArray());
+    }
+    m_state->saveWait = m_waits.save;
+    m_state->readLate = [this](const QString &application) {
+        QMetaObject::invokeMethod(
+            this, [this, application] { emit readLate(application); }, Qt::QueuedConnection);
+    };
+    m_reader = std::thread(runReader, m_state);
+    m_writer = std::thread(runWriter, m_state);
 }
 
-SettingsStore::SettingsStore(const QString &folder)
-    : SettingsStore(QFile::encodeName(folder))
+SettingsStore::SettingsStore(const QString &folder, Waits waits)
+    : SettingsStore(QFile::encodeName(folder), waits)
 {
 }
 
 SettingsStore::~SettingsStore()
 {
-    flush(kExitWait);
+    flush(m_waits.exit);
     std::unique_lock lock(m_state->mutex);
+    m_state->readLate = nullptr;
     m_state->quit = true;
     m_state->readerWake.notify_all();
     m_state->writerWake.notify_all();
@@ -319,19 +366,48 @@ SettingsStore::~SettingsStore()
     }
 }
 
+bool SettingsStore::load(const QStringList &applications)
+{
+    std::unique_lock lock(m_state->mutex);
+    std::vector<std::pair<ApplicationFile *, quint64>> asked;
+    for (const QString &application : applications) {
+        ApplicationFile &file = m_state->file(application);
+        if (file.everRead)
+            continue;
+        asked.emplace_back(&file, ++file.readsAsked);
+        m_state->readQueue.push_back(application);
+    }
+    m_state->readerWake.notify_one();
+    const bool read = m_state->answered.wait_for(lock, m_waits.firstRead, [&] {
+        return std::all_of(asked.cbegin(), asked.cend(), [](const auto &entry) {
+            return entry.first->readsDone >= entry.second || entry.first->everRead;
+        });
+    });
+    for (const auto &[file, number] : asked)
+        file->answeredEarly = !file->everRead;
+    return read;
+}
+
 bool SettingsStore::flush(std::chrono::milliseconds bound)
 {
     std::unique_lock lock(m_state->mutex);
     if (m_state->folder.isEmpty())
         return false;
-    // One more try for what failed before, without waiting for its pause.
-    for (auto &[application, file] : m_state->files)
+    // One more try for what failed before, without waiting for its pause; a file whose try
+    // fails again is given up for now.
+    std::map<const ApplicationFile *, quint64> attemptsBefore;
+    for (auto &[application, file] : m_state->files) {
         file.retryAt = {};
-    const quint64 attemptsBefore = m_state->attempts;
+        attemptsBefore[&file] = file.attempts;
+    }
     m_state->flushing = true;
     m_state->writerWake.notify_all();
     m_state->answered.wait_for(lock, bound, [&] {
-        return m_state->allOnDisk() || (m_state->failing && m_state->attempts > attemptsBefore);
+        return std::all_of(m_state->files.cbegin(), m_state->files.cend(), [&](const auto &entry) {
+            const ApplicationFile &file = entry.second;
+            const bool onDisk = file.pending.empty() && !file.unsynced;
+            return onDisk || (file.failing && file.attempts > attemptsBefore[&file]);
+        });
     });
     m_state->flushing = false;
     return m_state->allOnDisk();
@@ -351,8 +427,10 @@ QString SettingsStore::GetSetting(const QString &application, const QString &sec
         const quint64 asked = ++file.readsAsked;
         m_state->readQueue.push_back(application);
         m_state->readerWake.notify_one();
-        m_state->answered.wait_for(lock, kReadWait, [&] { return file.readsDone >= asked; });
+        m_state->answered.wait_for(lock, m_waits.read, [&] { return file.readsDone >= asked; });
     }
+    if (!file.everRead)
+        file.answeredEarly = true;
     const auto stored = file.onDisk.find(address);
     return stored != file.onDisk.end() ? stored->second : defaultValue;
 }
@@ -362,6 +440,8 @@ void SettingsStore::SaveSetting(const QString &application, const QString &secti
 {
     std::unique_lock lock(m_state->mutex);
     ApplicationFile &file = m_state->file(application);
+    if (sync == Sync::Replay && !file.everRead)
+        return; // perhaps a default: the stored value, once read, must not be replaced by it
     const quint64 generation = ++m_state->generation;
     file.pending[IniText::address(section, key)] = {value, generation};
     if (m_state->folder.isEmpty())
@@ -369,9 +449,9 @@ void SettingsStore::SaveSetting(const QString &application, const QString &secti
     if (sync == Sync::Now)
         file.syncWanted = generation;
     m_state->writerWake.notify_one();
-    if (sync == Sync::Now && !m_state->stalled()) {
-        m_state->answered.wait_for(lock, kSaveWait, [&] {
-            return file.syncedGeneration >= generation || m_state->failing;
+    if (sync == Sync::Now && !m_state->stalled(file)) {
+        m_state->answered.wait_for(lock, m_waits.save, [&] {
+            return file.syncedGeneration >= generation || file.failing;
         });
     }
 }

@@ -158,6 +158,7 @@ void Farbwacht::connectHandlers()
 {
     connect(Timer, &QTimer::timeout, this, &Farbwacht::Timer_Timer);
     connect(Timer_Auto, &QTimer::timeout, this, &Farbwacht::Timer_Auto_Timer);
+    connect(&m_store, &SettingsStore::readLate, this, &Farbwacht::storeReadLate);
 
     for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
         const auto index = qint16(i);
@@ -170,24 +171,47 @@ void Farbwacht::connectHandlers()
     onChosen(CopyrightInfo, &Farbwacht::CopyrightInfo_Click);
 }
 
+QStringList Farbwacht::storedApplications()
+{
+    return {u"Farbwacht"_s, u"Duded"_s};
+}
+
 void Farbwacht::Form_Load()
 {
-    const QString last = m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s);
-    {
-        const QScopedValueRollback replaying(m_syncChoiceSoon, true);
-        for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
-            if (last == QString::number(i))
-                ColorIndex_Click(qint16(i));
-        }
-        if (last == "7"_L1)
-            Testbild_Click();
-    }
-
+    replayStoredChoice();
     ImageTestBild->move(0, 0);
+    restoreDisplaySetting();
+}
 
+void Farbwacht::replayStoredChoice()
+{
+    const QString last = m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s);
+    const QScopedValueRollback replaying(m_choiceSync, SettingsStore::Sync::Replay);
+    for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
+        if (last == QString::number(i))
+            ColorIndex_Click(qint16(i));
+    }
+    if (last == "7"_L1)
+        Testbild_Click();
+}
+
+void Farbwacht::restoreDisplaySetting()
+{
     const QString display =
         m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"True"_s);
     Bildpunktanzeige->setChecked(SettingsStore::truthValue(display, true));
+}
+
+void Farbwacht::storeReadLate(const QString &application)
+{
+    // The start showed defaults for a file the disk gave too late; the stored choice is on
+    // the screen as soon as it is there.
+    if (application != "Farbwacht"_L1)
+        return;
+    if (!m_choiceMade)
+        replayStoredChoice();
+    if (!m_displayChosen)
+        restoreDisplaySetting();
 }
 
 void Farbwacht::Form_Resize()
@@ -256,8 +280,10 @@ void Farbwacht::ColorIndex_Click(qint16 index)
 
 void Farbwacht::storeChoice(int index)
 {
+    if (m_choiceSync != SettingsStore::Sync::Replay)
+        m_choiceMade = true;
     m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index),
-                        m_syncChoiceSoon ? SettingsStore::Sync::Soon : SettingsStore::Sync::Now);
+                        m_choiceSync);
 }
 
 bool Farbwacht::takeColourFromChooser()
@@ -348,6 +374,7 @@ void Farbwacht::Testbild_Click()
 void Farbwacht::Bildpunktanzeige_Click()
 {
     Bildpunktanzeige->setChecked(!Bildpunktanzeige->isChecked());
+    m_displayChosen = true;
     m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s,
                         Bildpunktanzeige->isChecked() ? u"True"_s : u"False"_s);
 }
@@ -392,7 +419,8 @@ void Farbwacht::Timer_Auto_Timer()
     // The next tick overwrites this one's "Index" anyway: waiting for the disk at each tick
     // would cost the pace, so a tick's choice reaches the disk within a second, and the
     // colour the change ends on before this handler returns.
-    const QScopedValueRollback passing(m_syncChoiceSoon, !lastTick);
+    const QScopedValueRollback passing(
+        m_choiceSync, lastTick ? SettingsStore::Sync::Now : SettingsStore::Sync::Soon);
     ColorIndex_Click(qint16(AutoIndex));
     ++AutoIndex;
 }

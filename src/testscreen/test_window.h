@@ -1,6 +1,9 @@
 #pragma once
 
+#include "settings/settings_store.h"
+
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -14,7 +17,6 @@ class QLabel;
 class QMenu;
 class QTimer;
 class ScreenPlacement;
-class SettingsStore;
 class StretchedPicture;
 
 // The test window: the whole screen as one test surface, worked through a context menu that
@@ -32,6 +34,9 @@ public:
     // within a run), and the start of the running change on the steady clock, in ms.
     int autoIndex() const { return AutoIndex; }
     qint64 autoStartTime() const { return AutoStartTime; }
+
+    // The settings files the window and its dialog read, which the start loads first.
+    static QStringList storedApplications();
 
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and follows that screen from then on.
@@ -93,6 +98,11 @@ private:
     // What can wait until the colour is on the screen.
     void afterFirstFrame();
     void storeChoice(int index);
+    // The load step's two halves; a file that comes in late gives each of them again, unless
+    // the user has made that choice in the meantime.
+    void replayStoredChoice();
+    void restoreDisplaySetting();
+    void storeReadLate(const QString &application);
 
     // Overlays, from the back to the front. Every control's object name is its member's name,
     // by which tests find it.
@@ -123,7 +133,10 @@ private:
     FirstFrame *const m_firstFrame;
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
-    // The choice being made needs no wait for the disk: a tick of the timed change that the
-    // next tick replaces, or the stored choice replayed at start, which is stored already.
-    bool m_syncChoiceSoon = false;
+    // How the choice being made is stored: a tick of the timed change that the next tick
+    // replaces needs no wait for the disk, and the stored choice replayed at start repeats
+    // what was read.
+    SettingsStore::Sync m_choiceSync = SettingsStore::Sync::Now;
+    bool m_choiceMade = false;    // a colour or the test picture chosen since the start
+    bool m_displayChosen = false; // "Bildpunktanzeige" chosen since the start
 };
