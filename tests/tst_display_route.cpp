@@ -43,12 +43,35 @@ public:
         m_listening = bind(m_fd, reinterpret_cast<sockaddr *>(&where), length) == 0 &&
                       listen(m_fd, 4) == 0;
     }
-    ~SilentServer() { close(m_fd); }
+    ~SilentServer()
+    {
+        for (const int client : m_waiting)
+            close(client);
+        close(m_fd);
+    }
     bool listening() const { return m_listening; }
+
+    // Fills the queue of connections that wait to be taken, as a busy compositor's can be;
+    // the next client's connect() waits for a place.
+    void fillQueue(const QByteArray &address)
+    {
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::memcpy(where.sun_path, address.constData(), size_t(address.size()));
+        while (true) {
+            const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (connect(client, reinterpret_cast<sockaddr *>(&where), sizeof where) != 0) {
+                close(client);
+                return;
+            }
+            m_waiting.push_back(client);
+        }
+    }
 
 private:
     int m_fd = -1;
     bool m_listening = false;
+    std::vector<int> m_waiting;
 };
 
 } // namespace
@@ -63,6 +86,8 @@ private slots:
     void choice();
     void userPlatformWins();
     void stoppedServersBoundTheAnswer();
+    void silentCompositorSendsTheProgramToX11_data();
+    void silentCompositorSendsTheProgramToX11();
 };
 
 void TestDisplayRoute::choice_data()
@@ -141,6 +166,10 @@ void TestDisplayRoute::userPlatformWins()
     facts.platformNamed = false;
     facts.wayland.reset();
     QCOMPARE(DisplayRoute::choose(facts).platform, Platform::AsQtChooses);
+
+    facts.platformNamed = true;
+    facts.waylandSilent = true;
+    QCOMPARE(DisplayRoute::choose(facts).platform, Platform::AsQtChooses);
 }
 
 // A compositor or X server that was stopped (SIGSTOP) accepts the connection and never
@@ -165,6 +194,43 @@ void TestDisplayRoute::stoppedServersBoundTheAnswer()
     QVERIFY(!readWaylandDisplay(200ms));
     QVERIFY(!readXMonitorSizes(200ms));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestDisplayRoute::silentCompositorSendsTheProgramToX11_data()
+{
+    QTest::addColumn<bool>("queueFull");
+    QTest::newRow("accepts and never answers") << false;
+    QTest::newRow("queue of new clients full") << true;
+}
+
+// Qt's own connection would wait for such a compositor without end: the route check gives up
+// within its bound, connection included, and never hands Qt that socket.
+void TestDisplayRoute::silentCompositorSendsTheProgramToX11()
+{
+    QFETCH(bool, queueFull);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray path = QFile::encodeName(runtime.filePath(QStringLiteral("deaf")));
+    SilentServer compositor(path);
+    QVERIFY(compositor.listening());
+    if (queueFull)
+        compositor.fillQueue(path);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("WAYLAND_DISPLAY", "deaf");
+
+    QElapsedTimer clock;
+    clock.start();
+    DisplayRoute::Facts facts;
+    facts.wayland = readWaylandDisplay(200ms, &facts.waylandSilent);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!facts.wayland);
+    QVERIFY(facts.waylandSilent);
+    QCOMPARE(DisplayRoute::choose(facts).platform, Platform::X11);
+
+    // No compositor at all is no silent one: Qt chooses as it would.
+    qputenv("WAYLAND_DISPLAY", "nobody-here");
+    QVERIFY(!readWaylandDisplay(200ms, &facts.waylandSilent));
+    QVERIFY(!facts.waylandSilent);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayRoute)

@@ -1,5 +1,7 @@
 #include "testscreen/embossed_label.h"
 #include "testscreen/stretched_picture.h"
+#include "settings_files.h"
+#include "slow_disk.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +28,8 @@ private slots:
     void positionLabelFitsItsTextOnceShown();
     void storedChoiceIsReplayedAtStart_data();
     void storedChoiceIsReplayedAtStart();
+    void storedChoiceComesWhenTheDiskGivesIt_data();
+    void storedChoiceComesWhenTheDiskGivesIt();
     void storedChooserChoiceOpensChooserAtStart_data();
     void storedChooserChoiceOpensChooserAtStart();
     void colourEntryBringsEverythingToPlainColour_data();
@@ -131,6 +136,49 @@ void TestTestWindow::storedChoiceIsReplayedAtStart()
     QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), stored); // replayed or left alone
     QCOMPARE(f.window.Mausposition->backColor(), labelColour);
     QVERIFY(f.window.chooserOpenedWith.isEmpty());
+}
+
+void TestTestWindow::storedChoiceComesWhenTheDiskGivesIt_data()
+{
+    QTest::addColumn<bool>("userChoosesMeanwhile");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("positionShown");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("nothing chosen meanwhile: the stored choice comes")
+        << false << kRed << false << "[Status]\nIndex=3\nBildpunktanzeige=False\n"_ba;
+    QTest::newRow("a choice made meanwhile stays, the other key comes")
+        << true << kBlue << false << "[Status]\nIndex=4\nBildpunktanzeige=False\n"_ba;
+}
+
+void TestTestWindow::storedChoiceComesWhenTheDiskGivesIt()
+{
+    // A disk that wakes after the start gave up waiting: the window shows the defaults, never
+    // writes them over the stored values, and shows the stored choice once it is read.
+    QFETCH(bool, userChoosesMeanwhile);
+    QFETCH(QColor, colour);
+    QFETCH(bool, positionShown);
+    QFETCH(QByteArray, after);
+    SettingsStore::Waits waits;
+    waits.firstRead = std::chrono::milliseconds(50);
+    WindowFixture f(waits);
+    const QString path = f.dir.filePath(u"Farbwacht.ini"_s);
+    writeFile(path, "[Status]\nIndex=3\nBildpunktanzeige=False\n");
+    SlowDisk disk;
+    disk.set(1000, true, 0);
+    QSignalSpy late(&f.store, &SettingsStore::readLate);
+
+    QVERIFY(!f.store.load(Farbwacht::storedApplications()));
+    f.window.Form_Load();
+    QCOMPARE(f.window.BackColor(), kWhite);
+    QVERIFY(f.window.Bildpunktanzeige->isChecked());
+    if (userChoosesMeanwhile)
+        f.window.ColorIndex[4]->trigger();
+
+    QVERIFY(late.wait(5000));
+    QCOMPARE(f.window.BackColor(), colour);
+    QCOMPARE(f.window.Bildpunktanzeige->isChecked(), positionShown);
+    QVERIFY(f.store.flush(std::chrono::seconds(5)));
+    QCOMPARE(readFile(path), after);
 }
 
 void TestTestWindow::storedChooserChoiceOpensChooserAtStart_data()

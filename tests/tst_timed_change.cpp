@@ -14,10 +14,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Saves wait for the disk as long as it takes, so that what must be on it when a handler
+// returns is there, however busy the machine.
+SettingsStore::Waits patientSaves()
+{
+    SettingsStore::Waits waits;
+    waits.save = std::chrono::seconds(10);
+    return waits;
+}
+
 // A window whose change dialog answers Start at once (writing what the real one writes).
 struct ChangeFixture : WindowFixture
 {
     ChangeFixture()
+        : WindowFixture(patientSaves())
     {
         window.dialogAnswer = [this] { setDuded(u"Go"_s, u"True"_s); };
         window.Form_Load();
@@ -136,6 +146,9 @@ void TestTimedChange::stopsAtTheDurationAndLastTickStillPaints()
 
     QCOMPARE(f.window.BackColor(), kRed);
     QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"3"_s);
+    // The colour the change ends on is on the disk when the last tick's handler returns.
+    if (stops)
+        QVERIFY(f.store.flush(std::chrono::milliseconds(0)));
     QCOMPARE(f.running(), !stops);
     QCOMPARE(f.window.AUTO_Wechsel->isChecked(), !stops);
 }

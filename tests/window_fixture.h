@@ -130,8 +130,13 @@ protected:
 // A window over a store in its own temporary folder.
 struct WindowFixture
 {
+    explicit WindowFixture(SettingsStore::Waits waits = {})
+        : store(dir.path(), waits)
+    {
+    }
+
     QTemporaryDir dir;
-    SettingsStore store{dir.path()};
+    SettingsStore store;
     TestWindow window{store};
 
     QString farbwacht(const QString &section, const QString &key)

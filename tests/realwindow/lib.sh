@@ -35,6 +35,14 @@ window_gone() { # TITLE
     ! window_shown "$1"
 }
 
+app_window_shown() { # the program's own window is mapped
+    xdotool search --onlyvisible --class farbwacht >/dev/null 2>&1
+}
+
+app_window_gone() {
+    ! app_window_shown
+}
+
 app_ended() {
     ! kill -0 "$APP_PID" 2>/dev/null
 }
