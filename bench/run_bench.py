@@ -323,6 +323,15 @@ class Bench:
                        and ours["stored"])
                 goal = "mean +-0.5 %, worst <= +5 ms"
             self.pace_rows(f"pace {pause} ms", floor_stats, ours, goal, met)
+        # Beside a mebibyte kept by hand in the settings file, with LF and with CR-only line
+        # ends: 400 changes, as every tick reads and rewrites the file.
+        for name, line_end in (("LF", "\n"), ("CR only", "\r")):
+            floor_stats = self.pace_of_floor(10, 4.0)
+            ours = self.pace_of_farbwacht(10, "4", hand_kept=line_end)
+            met = (ours["seen"] >= 0.95 and ours["p99"] <= 20 and ours["stored"]
+                   and ours["kept"])
+            self.pace_rows(f"pace 10 ms beside 1 MiB, {name}", floor_stats, ours,
+                           ">= 380 of 400 seen, p99 <= 20 ms, lines kept", met)
         # The same change on a disk whose every sync takes 25 ms longer.
         floor_stats = self.pace_of_floor(10, float(duration))
         ours = self.pace_of_farbwacht(10, duration, slow_sync_ms=25)
@@ -369,8 +378,17 @@ class Bench:
         process.wait()
         return self.intervals(stamps, pause)
 
-    def pace_of_farbwacht(self, pause, duration, slow_sync_ms=0):
+    def pace_of_farbwacht(self, pause, duration, slow_sync_ms=0, hand_kept=None):
         config = self.config(duded={"MSTime": str(pause), "Combo_Brek": duration})
+        kept = None
+        if hand_kept:
+            kept = f"[Kept]{hand_kept}"
+            i = 0
+            while len(kept) < 1024 * 1024 - 64:
+                kept += f"k{i}=v{hand_kept}"
+                i += 1
+            with open(os.path.join(config, "farbwacht", "Farbwacht.ini"), "w", newline="") as f:
+                f.write(f"[Status]{hand_kept}Index=0{hand_kept}{kept}")
         sync_log = os.path.join(config, "syncs.log")
         shim = {"LD_PRELOAD": os.path.join(self.build, "libslow_disk.so"),
                 "SLOW_SYNC_MS": str(slow_sync_ms), "SYNC_LOG": sync_log}
@@ -389,6 +407,8 @@ class Bench:
         left = set(self.sample("capture", *self.grid()).strip().split(","))
         with open(os.path.join(folder, "Farbwacht.ini")) as f:
             stored = [line.strip() for line in f if line.startswith("Index=")]
+        with open(os.path.join(folder, "Farbwacht.ini"), newline="") as f:
+            still_kept = kept is None or kept in f.read()
         self.stop(pid)
         lines = dict(line.split(":", 1) for line in out.splitlines())
         stamps = [float(v) for v in lines["changes"].split()]
@@ -401,11 +421,22 @@ class Bench:
         count_ratio, mean, p99, worst = self.intervals(stamps, pause)
         return {"seen": count_ratio, "mean": mean, "p99": p99, "worst": worst,
                 "stored": len(left) == 1 and stored == [f"Index={index_of.get(left.pop())}"],
-                "writes": int(lines["writes"]) / seconds, "syncs": syncs / seconds}
+                "writes": int(lines["writes"]) / seconds, "syncs": syncs / seconds,
+                "kept": still_kept}
+
+    def ini_text(self):
+        out = subprocess.run([os.path.join(self.build, "bench", "ini_text_bench")],
+                             capture_output=True, text=True, timeout=120, check=True).stdout
+        for line in out.splitlines():
+            name, parse, edit = line.split()[:3]
+            self.row(f"1 MiB settings file, {name}: one read (ms)", [], [float(parse)], "< 20 ms",
+                     float(parse) < 20)
+            self.row(f"1 MiB settings file, {name}: one edit (ms)", [], [float(edit)], "< 20 ms",
+                     float(edit) < 20)
 
     def run(self):
         self.x = Xvfb("1920x1080")
-        figures = {"startup": self.startup, "menu": self.menu_latency,
+        figures = {"ini": self.ini_text, "startup": self.startup, "menu": self.menu_latency,
                    "picture4k": self.picture_switch_4k, "idle": self.idle, "pace": self.pace}
         try:
             for name, measure in figures.items():
@@ -438,7 +469,7 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="one round each and short runs, to check that the bench works")
     parser.add_argument("--only", nargs="*",
-                        help="measure only these: startup menu picture4k idle pace")
+                        help="measure only these: ini startup menu picture4k idle pace")
     args = parser.parse_args()
     if args.quick:
         args.rounds = 1
