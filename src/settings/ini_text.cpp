@@ -2,13 +2,31 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <optional>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr auto kRootSection = "General"_L1;
+constexpr QByteArrayView kRootSectionBytes = "General";
+
+// FNV-1a: an address's bytes are hashed in pieces, the section's once for all its keys.
+constexpr quint64 kHashStart = 14695981039346656037ull;
+
+quint64 hashed(QByteArrayView bytes, quint64 hash)
+{
+    for (const char c : bytes)
+        hash = (hash ^ quint8(c)) * 1099511628211ull;
+    return hash;
+}
+
+quint64 rootHash()
+{
+    return hashed("/", hashed(kRootSectionBytes, kHashStart));
+}
 
 // Editors on other systems start a UTF-8 file with a byte-order mark; it stays where it is.
 constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
@@ -65,11 +83,6 @@ std::optional<QByteArrayView> sectionOf(QByteArrayView body)
     if (trimmed.size() < 2 || !trimmed.startsWith('[') || !trimmed.endsWith(']'))
         return std::nullopt;
     return trimmedBlanks(trimmed.sliced(1, trimmed.size() - 2));
-}
-
-QString sectionName(QByteArrayView name)
-{
-    return name.isEmpty() ? QString(kRootSection) : QString::fromUtf8(name);
 }
 
 struct KeyLine
@@ -151,15 +164,56 @@ Values parse(const QByteArray &text)
     // A damaged file is read as far as it makes sense: lines that are neither a section
     // header nor "key=value" are passed over.
     Values values;
-    QString prefix = kRootSection + u'/';
-    forEachLine(text, [&](const Line &, QByteArrayView body) {
-        if (const auto opened = sectionOf(body))
-            prefix = sectionName(*opened) + u'/';
-        else if (const auto keyLine = keyLineOf(body))
-            values.insert_or_assign(prefix + QString::fromUtf8(keyLine->key),
-                                    unescaped(keyLine->value));
+    values.m_text = text;
+    const QByteArrayView bytes(values.m_text);
+    values.m_keys.reserve(std::size_t(std::count(bytes.begin(), bytes.end(), '\n')
+                                      + std::count(bytes.begin(), bytes.end(), '\r') + 1));
+    const auto at = [&](QByteArrayView part) { return qint32(part.data() - bytes.data()); };
+    std::optional<QByteArrayView> section; // nothing: the root section
+    quint64 sectionHash = 0;
+    forEachLine(bytes, [&](const Line &, QByteArrayView body) {
+        if (const auto opened = sectionOf(body)) {
+            section = opened->isEmpty() ? std::nullopt : opened;
+            sectionHash = hashed(section.value_or(kRootSectionBytes), kHashStart);
+            sectionHash = hashed("/", sectionHash);
+        } else if (const auto keyLine = keyLineOf(body)) {
+            values.m_keys.push_back({hashed(keyLine->key, section ? sectionHash : rootHash()),
+                                     section ? at(*section) : -1,
+                                     section ? qint32(section->size()) : 0, at(keyLine->key),
+                                     qint32(keyLine->key.size()), at(keyLine->value),
+                                     qint32(keyLine->value.size())});
+        }
     });
+    // By hash, and among keys of one hash in the file's order: the last of an address wins.
+    std::sort(values.m_keys.begin(), values.m_keys.end(),
+              [](const Values::Key &a, const Values::Key &b) {
+                  return std::pair(a.hash, a.key) < std::pair(b.hash, b.key);
+              });
     return values;
+}
+
+std::optional<QString> Values::find(const QString &address) const
+{
+    const QByteArray wanted = address.toUtf8();
+    const quint64 hash = hashed(wanted, kHashStart);
+    auto [first, last] = std::equal_range(
+        m_keys.cbegin(), m_keys.cend(), hash, [](const auto &a, const auto &b) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, quint64>)
+                return a < b.hash;
+            else
+                return a.hash < b;
+        });
+    const QByteArrayView text(m_text);
+    for (auto key = last; key != first;) {
+        --key;
+        const QByteArrayView section = key->section < 0
+            ? kRootSectionBytes : text.sliced(key->section, key->sectionSize);
+        const QByteArrayView name = text.sliced(key->key, key->keySize);
+        if (wanted.size() == section.size() + 1 + name.size() && wanted.startsWith(section)
+            && wanted[section.size()] == '/' && wanted.endsWith(name))
+            return unescaped(text.sliced(key->value, key->valueSize));
+    }
+    return std::nullopt;
 }
 
 QByteArray withValue(const QByteArray &text, const QString &section, const QString &key,

@@ -431,8 +431,7 @@ QString SettingsStore::GetSetting(const QString &application, const QString &sec
     }
     if (!file.everRead)
         file.answeredEarly = true;
-    const auto stored = file.onDisk.find(address);
-    return stored != file.onDisk.end() ? stored->second : defaultValue;
+    return file.onDisk.find(address).value_or(defaultValue);
 }
 
 void SettingsStore::SaveSetting(const QString &application, const QString &section,
