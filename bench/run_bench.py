@@ -325,9 +325,10 @@ class Bench:
             self.pace_rows(f"pace {pause} ms", floor_stats, ours, goal, met)
         # Beside a mebibyte kept by hand in the settings file, with LF and with CR-only line
         # ends: 400 changes, as every tick reads and rewrites the file.
+        kept_duration = "1" if self.quick else "4"
         for name, line_end in (("LF", "\n"), ("CR only", "\r")):
-            floor_stats = self.pace_of_floor(10, 4.0)
-            ours = self.pace_of_farbwacht(10, "4", hand_kept=line_end)
+            floor_stats = self.pace_of_floor(10, float(kept_duration))
+            ours = self.pace_of_farbwacht(10, kept_duration, hand_kept=line_end)
             met = (ours["seen"] >= 0.95 and ours["p99"] <= 20 and ours["stored"]
                    and ours["kept"])
             self.pace_rows(f"pace 10 ms beside 1 MiB, {name}", floor_stats, ours,

@@ -2,6 +2,7 @@
 #include "settings/settings_store.h"
 #include "strict_warnings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -69,6 +70,8 @@ private slots:
     void keys_data();
     void keys();
     void focusStartsOnPauseListAndFollowsTheOrder();
+    void openListShowsTenEntriesAroundTheCurrent_data();
+    void openListShowsTenEntriesAroundTheCurrent();
     void windowAndControlsKeepTheirLayout_data();
     void windowAndControlsKeepTheirLayout();
 };
@@ -230,6 +233,38 @@ void TestAutoChangeDialog::focusStartsOnPauseListAndFollowsTheOrder()
     }
     for (QLabel *label : {f.dialog.Label1, f.dialog.Label2, f.dialog.Label3})
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+}
+
+void TestAutoChangeDialog::openListShowsTenEntriesAroundTheCurrent_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("pause, 100 entries") << u"Combo_MS"_s << u"MSTime"_s << u"500"_s;
+    QTest::newRow("duration, 51 entries") << u"Combo_Brek"_s << u"Combo_Brek"_s << u"60"_s;
+}
+
+void TestAutoChangeDialog::openListShowsTenEntriesAroundTheCurrent()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    DialogFixture f;
+    f.setDuded(key, stored);
+    QVERIFY(f.showAndActivate());
+    auto *combo = f.dialog.findChild<QComboBox *>(list);
+    QVERIFY(combo);
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const int rowHeight = view->sizeHintForRow(0);
+    QVERIFY(rowHeight > 0);
+    const int rows = view->viewport()->height() / rowHeight;
+    QVERIFY2(rows >= 5 && rows <= 11, qPrintable(QString::number(rows)));
+    // The current entry is among those shown.
+    const QRect current = view->visualRect(combo->model()->index(combo->currentIndex(), 0));
+    QVERIFY(view->viewport()->rect().intersects(current));
+    combo->hidePopup();
 }
 
 void TestAutoChangeDialog::windowAndControlsKeepTheirLayout_data()

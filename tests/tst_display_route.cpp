@@ -108,6 +108,9 @@ void TestDisplayRoute::choice_data()
                              << xDevice << Platform::Wayland << false;
     QTest::newRow("scale 2") << std::vector{output(fullHd, 2, QSize(960, 540))} << false << false
                              << xDevice << Platform::Wayland << false;
+    QTest::newRow("scale 2, logical size in device pixels (Mutter without its scaling)")
+        << std::vector{output(fullHd, 2, fullHd)} << false << false << xDevice
+        << Platform::Wayland << false;
     QTest::newRow("no logical size told") << std::vector{output(fullHd, 1, QSize())} << false
                                           << false << noX << Platform::Wayland << false;
     QTest::newRow("1.25, fractional protocol, Qt draws it")

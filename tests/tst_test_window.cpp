@@ -92,8 +92,27 @@ void TestTestWindow::positionLabelFitsItsTextOnceShown()
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     QTRY_VERIFY(f.window.Mausposition->width() > 0);
-    QCOMPARE(f.window.Mausposition->width(), f.window.Mausposition->sizeHint().width());
     QCOMPARE(f.window.Mausposition->text(), u"Höhe + Breit"_s);
+
+    // Its whole text shows, the etched light copy one pixel to the right included: drawn in a
+    // wider label, nothing lies beyond the fitted width.
+    EmbossedLabel *label = f.window.Mausposition;
+    const int fitted = label->width();
+    const auto rightmostInk = [label] {
+        const QImage image = label->grab().toImage();
+        const QRgb background = label->backColor().rgb();
+        for (int x = image.width() - 1; x >= 0; --x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixel(x, y) != background)
+                    return x;
+            }
+        }
+        return -1;
+    };
+    QVERIFY(rightmostInk() >= fitted / 2);
+    label->resize(fitted + 20, label->height());
+    const int ink = rightmostInk();
+    QVERIFY2(ink < fitted, qPrintable(u"ink to %1, label %2 wide"_s.arg(ink).arg(fitted)));
 }
 
 void TestTestWindow::storedChoiceIsReplayedAtStart_data()

@@ -251,8 +251,12 @@ void TestTimedChange::damagedPace_data()
     QTest::newRow("shortest") << u"10"_s << 10;
     QTest::newRow("longest") << u"1000"_s << 1000;
     QTest::newRow("not a list entry") << u"255"_s << 255;
-    for (const QString &bad : {u"0"_s, u"-10"_s, u"9"_s, u"1001"_s, u"abc"_s, u""_s, u"12.5"_s,
-                               u"1e2"_s, u"99999999999999999999"_s}) {
+    QTest::newRow("below the list") << u"9"_s << 9;
+    QTest::newRow("one") << u"1"_s << 1;
+    QTest::newRow("two seconds") << u"2000"_s << 2000;
+    QTest::newRow("the timer's longest") << u"2147483647"_s << 2147483647;
+    for (const QString &bad : {u"0"_s, u"-10"_s, u"abc"_s, u""_s, u"12.5"_s, u"1e2"_s,
+                               u"2147483648"_s, u"99999999999999999999"_s}) {
         QTest::newRow(qPrintable(u"'%1'"_s.arg(bad))) << bad << 500;
     }
 }
@@ -275,8 +279,12 @@ void TestTimedChange::damagedDuration_data()
     QTest::newRow("shortest") << u"1"_s << 1.0;
     QTest::newRow("an hour") << u"3600"_s << 3600.0;
     QTest::newRow("fraction") << u"2.5"_s << 2.5;
-    for (const QString &bad : {u"0"_s, u"-1"_s, u"0.5"_s, u"3601"_s, u"inf"_s, u"nan"_s,
-                               u"1e9"_s, u"abc"_s, u""_s}) {
+    QTest::newRow("zero: one tick") << u"0"_s << 0.0;
+    QTest::newRow("below zero: one tick") << u"-1"_s << -1.0;
+    QTest::newRow("half a second") << u"0.5"_s << 0.5;
+    QTest::newRow("over an hour") << u"4000"_s << 4000.0;
+    QTest::newRow("exponent") << u"1e9"_s << 1e9;
+    for (const QString &bad : {u"inf"_s, u"-inf"_s, u"nan"_s, u"abc"_s, u""_s}) {
         QTest::newRow(qPrintable(u"'%1'"_s.arg(bad))) << bad << 10.0;
     }
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -18,6 +19,24 @@ namespace {
 #include "hourglass.xpm"
 
 constexpr QSize kClientSize{312, 172};
+
+// A drop-down shows this many entries around the current one, and scrolls for the rest.
+constexpr int kVisibleEntries = 10;
+
+// Fusion and other styles open a list as a menu as tall as all its entries (100 of them, the
+// whole screen) and ignore the count of visible entries; this style keeps the count.
+class ScrollingListStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QFont dialogFont(bool bold = false)
 {
@@ -88,6 +107,12 @@ Form_AutoZeit::Form_AutoZeit(SettingsStore &store, QWidget *parent)
     for (const auto &item : layout) {
         item.control->setObjectName(QString::fromLatin1(item.name));
         item.control->setGeometry(item.place);
+    }
+    auto *listStyle = new ScrollingListStyle;
+    listStyle->setParent(this);
+    for (QComboBox *list : {Combo_MS, Combo_Brek}) {
+        list->setStyle(listStyle);
+        list->setMaxVisibleItems(kVisibleEntries);
     }
     Label1->setFont(dialogFont(true));
     for (QLabel *label : {Label1, Label2, Label3})

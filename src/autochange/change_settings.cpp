@@ -4,16 +4,23 @@
 
 #include <cmath>
 
+namespace {
+
+constexpr int kDefaultPause = 500;
+constexpr double kDefaultDuration = 10;
+
+} // namespace
+
 int pauseMilliseconds(const QString &stored)
 {
     bool ok = false;
-    const int value = stored.toInt(&ok);
-    return ok && value >= 10 && value <= 1000 ? value : 500;
+    const int value = stored.toInt(&ok); // fails beyond what the timer's int holds
+    return ok && value > 0 ? value : kDefaultPause;
 }
 
 double durationSeconds(const QString &stored)
 {
     bool ok = false;
     const double value = stored.toDouble(&ok);
-    return ok && std::isfinite(value) && value >= 1 && value <= 3600 ? value : 10;
+    return ok && std::isfinite(value) ? value : kDefaultDuration;
 }

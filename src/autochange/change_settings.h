@@ -2,12 +2,13 @@
 
 class QString;
 
-// The stored pace and duration of the automatic change, as the change uses them. The dialog
-// only ever stores entries of its lists; any other text counts as absent, so no hand-edited
-// value can make the timer spin or the change run for ever.
+// The stored pace and duration of the automatic change, as the change uses them. Numbers are
+// taken as written, a hand-edited one as well as a list entry; only what would break the
+// change counts as absent.
 
-// "MSTime": a whole number of milliseconds from 10 to 1000; otherwise 500.
+// "MSTime": a whole number of milliseconds above zero that the timer can hold; otherwise 500.
+// Zero or less would make the timer spin.
 int pauseMilliseconds(const QString &stored);
 
-// "Combo_Brek": a finite number of seconds from 1 to 3600; otherwise 10.
+// "Combo_Brek": any finite number of seconds; otherwise 10. Zero or less gives one tick.
 double durationSeconds(const QString &stored);

@@ -34,8 +34,11 @@ namespace DisplayRoute {
 
 bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDrawsFractional)
 {
-    // Without a logical size the scale is taken to be the whole number the output gives.
-    if (output.logical.isEmpty() || output.logical * output.scale == output.pixels)
+    // Without a logical size the scale is taken to be the whole number the output gives. A
+    // logical size that equals the mode is a compositor that counts in device pixels (Mutter
+    // without its framebuffer scaling): buffers at the whole scale reach the output unscaled.
+    if (output.logical.isEmpty() || output.logical * output.scale == output.pixels
+        || output.logical == output.pixels)
         return true;
     return fractionalScale && qtDrawsFractional;
 }

@@ -26,8 +26,8 @@ bool hasMonitors(xcb_connection_t *connection)
     return monitors;
 }
 
-// The root window of the X screen that DISPLAY names.
-xcb_window_t ownRoot(xcb_connection_t *connection)
+// The X screen that DISPLAY names.
+const xcb_screen_t *ownScreen(xcb_connection_t *connection)
 {
     char *host = nullptr;
     int display = 0;
@@ -38,7 +38,7 @@ xcb_window_t ownRoot(xcb_connection_t *connection)
     auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screen && it.rem > 1; ++i)
         xcb_screen_next(&it);
-    return it.data->root;
+    return it.data;
 }
 
 Sizes askServer()
@@ -60,10 +60,18 @@ Sizes askServer()
 
 std::optional<std::vector<QRect>> readXMonitors(xcb_connection_t *connection)
 {
+    // Without RandR the X screen is one monitor, as Qt takes it too.
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (!randr || !randr->present) {
+        const xcb_screen_t *screen = ownScreen(connection);
+        if (!screen)
+            return std::nullopt;
+        return std::vector{QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels)};
+    }
     if (!hasMonitors(connection))
         return std::nullopt;
     xcb_randr_get_monitors_reply_t *reply = xcb_randr_get_monitors_reply(
-        connection, xcb_randr_get_monitors(connection, ownRoot(connection), 1), nullptr);
+        connection, xcb_randr_get_monitors(connection, ownScreen(connection)->root, 1), nullptr);
     if (!reply)
         return std::nullopt;
     std::vector<QRect> monitors;

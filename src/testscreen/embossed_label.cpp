@@ -4,6 +4,15 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+
+// The etched look: a light copy of the text one pixel right of and below the dark one.
+constexpr int kEtchOffset = 1;
+
+} // namespace
+
 EmbossedLabel::EmbossedLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)
     : QLabel(text, parent)
 {
@@ -22,7 +31,10 @@ QFont EmbossedLabel::classicFont()
 void EmbossedLabel::setTextFittingWidth(const QString &text)
 {
     setText(text);
-    resize(sizeHint().width(), height());
+    // The text's advance, the light copy's pixel to the right, and whatever the last glyph
+    // reaches beyond its advance (the stroke of a "t").
+    const int overhang = text.isEmpty() ? 0 : std::max(0, -fontMetrics().rightBearing(text.back()));
+    resize(sizeHint().width() + kEtchOffset + overhang, height());
 }
 
 void EmbossedLabel::setBackColor(const QColor &colour)
@@ -61,7 +73,7 @@ void EmbossedLabel::paintEvent(QPaintEvent *)
         text.setFont(font());
         text.setClipRect(box);
         text.setPen(light);
-        text.drawText(box.translated(1, 1), flags, key.text);
+        text.drawText(box.translated(kEtchOffset, kEtchOffset), flags, key.text);
         text.setPen(dark);
         text.drawText(box, flags, key.text);
         m_textKey = key;
