@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Farbwacht need, from Debian's packages.
-# Does nothing when everything is there already; uses sudo when not run as root.
+# Installs what Farbwacht needs from Debian's packages: what building and running need, and
+# with --tests also what the tests and the benchmark need. Does nothing when everything is
+# there already; uses sudo when not run as root.
+#   install-deps.sh [--tests | --list-build | --list-tests]
 set -euo pipefail
 
-packages=(
-    build-essential cmake pkg-config qt6-base-dev fonts-dejavu-core       # build and run
+build=(
+    build-essential cmake pkg-config qt6-base-dev                         # build
     libxcb1-dev libxcb-randr0-dev                                         # the X server directly
     libwayland-dev wayland-protocols                                      # the compositor directly
-    qt6-translations-l10n                                                 # German Qt dialogs
+    fonts-dejavu-core qt6-translations-l10n qt6-wayland                   # run: fonts, German, Wayland
+)
+tests=(
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
     openbox xfwm4 dbus-bin                                                # window managers
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils          # two screens
-    weston qt6-wayland                                                    # Wayland
+    weston                                                                # Wayland
     kwin-wayland mutter pipewire wireplumber dbus-daemon                  # Plasma, GNOME
     gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good    # their screens
     python3-dbus python3-gi python3-pil                                   # read back
     desktop-file-utils appstream man-db lintian                           # install checks
     libxcb-xtest0-dev python3 strace                                      # benchmarks
 )
+
+case ${1:-} in
+--list-build) printf '%s\n' "${build[@]}"; exit 0 ;;
+--list-tests) printf '%s\n' "${tests[@]}"; exit 0 ;;
+--tests) packages=("${build[@]}" "${tests[@]}") ;;
+"") packages=("${build[@]}") ;;
+*) echo "usage: $0 [--tests | --list-build | --list-tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

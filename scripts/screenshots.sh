@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFARBWACHT_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
 

@@ -11,7 +11,7 @@ skip_unless() {
     local each
     for each in "$@"; do
         command -v "$each" >/dev/null ||
-            { echo "SKIP: $each is not installed (scripts/install-deps.sh installs it)"; exit 77; }
+            { echo "SKIP: $each is not installed (scripts/install-deps.sh --tests installs it)"; exit 77; }
     done
     "$PY" -c 'import dbus, gi, PIL' 2>/dev/null ||
         { echo "SKIP: python3-dbus, python3-gi or python3-pil is not installed"; exit 77; }

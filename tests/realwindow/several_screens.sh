@@ -11,7 +11,7 @@ PROBE=$2
 
 [ "$(id -u)" = 0 ] || { echo "SKIP: the X.Org server needs root, and no user namespace could be made"; exit 77; }
 XORG=/usr/lib/xorg/Xorg
-[ -x "$XORG" ] || fail "no X.Org server: run scripts/install-deps.sh"
+[ -x "$XORG" ] || fail "no X.Org server: run scripts/install-deps.sh --tests"
 
 cat >"$WORK/xorg.conf" <<'EOF'
 Section "ServerFlags"
