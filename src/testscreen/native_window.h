@@ -18,6 +18,10 @@ namespace NativeWindow {
 // such extra states when it adds its own.
 void keepOutOfTaskbar(QWidget *window);
 
+// Puts a mapped or minimised window into the task bar and pager, or takes it out again, by
+// asking the window manager (an EWMH state change of a window it manages).
+void setInTaskbar(QWidget *window, bool shown);
+
 // The pointer's position over the window in device pixels, as the X server has it. With
 // display scaling Qt hands out mouse positions already rounded to scaled units, from which
 // the device pixel cannot be recovered.

@@ -9,6 +9,8 @@
 #include "testscreen/embossed_label.h"
 #include "testscreen/stretched_picture.h"
 #include "testscreen/first_frame.h"
+#include "testscreen/minimised_window.h"
+#include "testscreen/native_window.h"
 #include "testscreen/screen_placement.h"
 #include "testscreen/test_picture.h"
 
@@ -66,6 +68,7 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     , m_placement(new ScreenPlacement(this))
     , m_firstFrame(new FirstFrame(this, ImageTestBild, [this] { afterFirstFrame(); }))
 {
+    new MinimisedWindow(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -344,6 +347,7 @@ void Farbwacht::runChangeDialog()
 {
     Form_AutoZeit dialog(m_store, this);
     dialog.Form_Load();
+    NativeWindow::keepOutOfTaskbar(&dialog);
     dialog.exec();
 }
 

@@ -2,12 +2,30 @@
 # Under openbox and under xfwm4, each with a panel that reserves the bottom of the screen:
 # the window covers the whole screen, panel included, without title bar or frame and out of
 # the task bar; the menu, the colour chooser, the About box and the change dialog open above
-# it and return to it; a click that closes the menu opens no new one.
+# it and return to it; minimising a dialog brings it and the test window back at once, and
+# the change dialog has no task-bar entry; minimised on its own, the test window is in the
+# task bar until it is back; a click that closes the menu opens no new one.
 source "$(dirname "$0")/lib.sh"
 DOCK_PANEL=$2
 
 width=1024
 height=768
+
+window_state() { # WINDOW STATE: the window's ICCCM state is Normal or Iconic
+    grep -q "window state: $2" <<<"$(xprop -id "$1" WM_STATE 2>/dev/null)"
+}
+
+# minimised_comes_back TITLE: the window manager minimises that dialog; the test window and
+# the dialog are back at once (neither is in a task bar to come back from).
+minimised_comes_back() {
+    local dialog
+    dialog=$(wait_for_window "$1")
+    xdotool windowminimize "$dialog"
+    wait_until 5 window_state "$main" Normal || fail "$wm: the test window went with \"$1\""
+    wait_until 5 window_state "$dialog" Normal || fail "$wm: \"$1\" stayed minimised"
+    visible "$1"
+    wait_for_focus "$dialog"
+}
 
 # visible TITLE: a window with that title is mapped and drawn over the test window.
 visible() {
@@ -63,19 +81,37 @@ for wm in openbox xfwm4; do
     open_menu 500 300
     menu_keys Down Down Down Down Down Return # andere Farbe
     visible "Farbauswahl|Select Colo"
+    minimised_comes_back "Farbauswahl|Select Colo"
     xdotool key Escape
     whole_screen FF0000
 
     open_menu 500 300
     menu_keys Up Return # Copyright
     visible "^Copyright$"
+    minimised_comes_back "^Copyright$"
     xdotool key Return
     whole_screen FF0000
 
     open_menu 500 300
     menu_keys Down Down Down Down Down Down Return # Auto wechsel
     visible "Automatisches Umschalten"
+    dialog=$(wait_for_window "Automatisches Umschalten")
+    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$dialog" _NET_WM_STATE)" ||
+        fail "$wm: the change dialog is in the task bar: $(xprop -id "$dialog" _NET_WM_STATE)"
+    minimised_comes_back "Automatisches Umschalten"
     xdotool key Tab Tab space # Abbruch
+    whole_screen FF0000
+
+    # Minimised on its own, the test window shows in the task bar until it is back, and then
+    # covers the screen out of the task bar again.
+    xdotool windowminimize "$main"
+    wait_until 5 window_state "$main" Iconic || fail "$wm: the test window was not minimised"
+    wait_until 5 eval '! grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$main" _NET_WM_STATE)"' ||
+        fail "$wm: the minimised test window is not in the task bar"
+    xdotool windowactivate "$main"
+    wait_until 5 window_state "$main" Normal || fail "$wm: the test window did not come back"
+    wait_until 5 eval 'grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$main" _NET_WM_STATE)"' ||
+        fail "$wm: the test window stayed in the task bar"
     whole_screen FF0000
 
     # A click beside the open menu closes it and opens no new one.
