@@ -50,4 +50,22 @@ declare -A index_of=([FFFFFF]=0 [000000]=1 [FF0000]=3 [0000FF]=4 [00FF00]=5)
 wait_for_region "$last" 0 50 800 550
 ini_has "Index=${index_of[$last]}"
 grep -qxF "Go=True" "$CONFIG/farbwacht/Duded.ini" || fail "Go is not True after Start"
-echo "PASS: real window automatic change, ${#colours[@]} colours: ${colours[*]}"
+echo "automatic change, ${#colours[@]} colours: ${colours[*]}"
+
+# A pace and a duration set by hand, which the lists do not hold, run as written: 2000 ms and
+# 3 s give a tick at 2 s (white, as before) and the last one at 4 s (black); at the lists'
+# 500 ms black would come after one second.
+kill "$APP_PID"
+wait_for_exit
+printf '[Setup]\nMSTime=2000\nCombo_Brek=3\n' >"$CONFIG/farbwacht/Duded.ini"
+printf '[Status]\nIndex=0\n' >"$INI"
+start_app
+wait_for_region FFFFFF 0 50 800 550
+start_change 300 200
+started=$(now_ms)
+wait_until 10 eval 'shot; [ "$(pixel 400 300)" = 000000 ]' || fail "the hand-set change never came to black"
+black_after=$(($(now_ms) - started))
+((black_after >= 3500)) || fail "black after $black_after ms: the pace is not the 2000 ms written"
+wait_until 5 grep -qxF "Index=1" "$INI" || fail "the last tick's black is not stored"
+grep -qxF "MSTime=2000" "$CONFIG/farbwacht/Duded.ini" || fail "the hand-set pace was replaced"
+echo "PASS: real window automatic change; hand-set 2000 ms: black after $black_after ms"

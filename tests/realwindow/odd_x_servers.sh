@@ -20,7 +20,13 @@ wait_for_region FFFFFF 0 100 1920 980
 wait_until 5 window_is 1920x1080+0+0 || fail "no RandR: the window is $(window_geometry)"
 kill -0 "$APP_PID" || fail "no RandR: the program ended: $(cat "$WORK/app.log")"
 stop_all
-echo "no RandR at scale 1.5: the window covers the screen"
+# 1024 / 1.5 is no whole number: Qt's rounded screen would make the window a row too tall.
+start_xvfb 1280x1024 -extension RANDR
+QT_SCALE_FACTOR=1.5 start_app
+wait_for_region FFFFFF 0 100 1280 924
+wait_until 5 window_is 1280x1024+0+0 || fail "no RandR, 1280x1024: the window is $(window_geometry)"
+stop_all
+echo "no RandR at scale 1.5: the window covers the screen exactly"
 
 # A second X screen, smaller than the first: the window and its label are that screen's.
 start_xvfb 1280x1024 -screen 1 800x600x24
