@@ -43,6 +43,7 @@ private slots:
     void resolutionLabelFollowsResize();
     void iconHidesOnTimerTick();
     void menuHasItsEntriesInOrder();
+    void manPageNamesEveryMenuEntry();
     void clickOpensMenu_data();
     void clickOpensMenu();
     void leavingMenuRunsNothing();
@@ -433,6 +434,20 @@ void TestTestWindow::iconHidesOnTimerTick()
     f.window.ColorIndex_Click(1);
     QVERIFY(!f.window.Bild->isHidden());
     QVERIFY(f.window.Timer->isActive());
+}
+
+void TestTestWindow::manPageNamesEveryMenuEntry()
+{
+    QFile page(QStringLiteral(FARBWACHT_MAN_PAGE));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    WindowFixture f;
+    for (const QAction *entry : f.window.Menu->actions()) {
+        if (!entry->isSeparator())
+            QVERIFY2(text.contains(u'"' + entry->text() + u'"')
+                         || text.contains(u".B "_s + entry->text() + u'\n'),
+                     qPrintable(entry->text()));
+    }
 }
 
 void TestTestWindow::menuHasItsEntriesInOrder()
