@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Renews the screenshots in docs/screenshots/ on Xvfb: the context menu over the white
-# surface, the test picture with the resolution label, and the automatic-change dialog.
+# surface, the test picture with the resolution label, and the automatic-change dialog with
+# its title bar, as a window manager (openbox) frames it.
 #   bash scripts/screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFARBWACHT_TESTS=OFF >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFARBWACHT_TESTS=OFF \
+    -DFARBWACHT_BENCH=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" >/dev/null
 
 source tests/realwindow/lib.sh build/release/farbwacht
@@ -17,6 +19,9 @@ save() { # NAME CROP RESIZE
 }
 
 start_xvfb 1024x768
+openbox --sm-disable >/dev/null 2>&1 &
+PIDS+=($!)
+wait_until 5 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 start_app
 wait_for_region FFFFFF 0 50 1024 718
 wait_for_region FFFFFF 16 12 32 32 # the icon has gone
@@ -45,9 +50,8 @@ wait_for_change 000000 300 500 20 20
 xdotool key Down Down Down Down Down Down Down Return
 dialog=$(wait_for_window "Automatisches Umschalten")
 sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-shot
-save dialog "352x212+$((X - 20))+$((Y - 20))" 100%
+import -frame -window "$dialog" "$WORK/shot.png"
+save dialog "$(identify -format '%wx%h+0+0' "$WORK/shot.png")" 100%
 xdotool key Tab Tab space
 
 ls -l "$out"
