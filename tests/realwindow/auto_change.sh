@@ -16,7 +16,6 @@ colours=()
 last=
 still_since=$(now_ms)
 while :; do
-    shot
     now=$(now_ms)
     colour=$(pixel 400 300)
     if [ "$colour" != "$last" ]; then
@@ -63,7 +62,7 @@ start_app
 wait_for_region FFFFFF 0 50 800 550
 start_change 300 200
 started=$(now_ms)
-wait_until 10 eval 'shot; [ "$(pixel 400 300)" = 000000 ]' || fail "the hand-set change never came to black"
+wait_until 10 region_is 000000 400 300 1 1 || fail "the hand-set change never came to black"
 black_after=$(($(now_ms) - started))
 ((black_after >= 3500)) || fail "black after $black_after ms: the pace is not the 2000 ms written"
 wait_until 5 grep -qxF "Index=1" "$INI" || fail "the last tick's black is not stored"

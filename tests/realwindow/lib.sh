@@ -3,6 +3,8 @@
 set -euo pipefail
 
 APP=$1
+# Reads the X screen's pixels in one request (tests/helpers/x_pixels.c, built beside the tests).
+X_PIXELS=${X_PIXELS:-$(dirname "$APP")/tests/x_pixels}
 WORK=$(mktemp -d)
 CONFIG="$WORK/config"
 INI="$CONFIG/farbwacht/Farbwacht.ini"
@@ -109,33 +111,44 @@ region_colours() {
         grep -oE '#[0-9A-F]{6}' | tr -d '#' | sort -u
 }
 
-# pixel X Y: the colour of one pixel of the last shot, as RRGGBB.
+# screen_colours X Y W H: the distinct colours of a region of the X screen now, as RRGGBB
+# lines, read from the server in one request (through a shot where the helper is not built).
+screen_colours() {
+    if [ -x "$X_PIXELS" ]; then
+        "$X_PIXELS" "$@"
+    else
+        shot
+        region_colours "$@"
+    fi
+}
+
+# pixel X Y: the colour of one pixel of the X screen now, as RRGGBB.
 pixel() {
-    region_colours "$1" "$2" 1 1
+    screen_colours "$1" "$2" 1 1
+}
+
+region_is() { # RRGGBB X Y W H
+    [ "$(screen_colours "${@:2}")" = "$1" ]
+}
+
+region_is_not() { # RRGGBB X Y W H
+    ! region_is "$@"
 }
 
 # wait_for_region RRGGBB X Y W H: within five seconds the region shows that colour alone.
+# The screen is read straight from the server while it waits; the last shot is then taken
+# anew, for the checks that follow.
 wait_for_region() {
-    local colour=$1
-    shift
-    for _ in $(seq 100); do
-        shot
-        [ "$(region_colours "$@")" = "$colour" ] && return 0
-        sleep 0.05
-    done
-    fail "region $* shows $(region_colours "$@" | head -5 | tr '\n' ' ') instead of $colour"
+    wait_until 5 region_is "$@" && shot && return 0
+    shot
+    fail "region ${*:2} shows $(screen_colours "${@:2}" | head -5 | tr '\n' ' ') instead of $1"
 }
 
 # wait_for_change RRGGBB X Y W H: within five seconds the region is no longer that colour alone.
 wait_for_change() {
-    local colour=$1
-    shift
-    for _ in $(seq 100); do
-        shot
-        [ "$(region_colours "$@")" != "$colour" ] && return 0
-        sleep 0.05
-    done
-    fail "region $* stayed $colour"
+    wait_until 5 region_is_not "$@" && shot && return 0
+    shot
+    fail "region ${*:2} stayed $1"
 }
 
 # start_change X Y: "Auto wechsel" from the menu opened there, then Start in the change
@@ -183,9 +196,8 @@ text_right_edge() {
 
 # open_menu X Y [BUTTON]: clicks there and waits until the context menu is on the screen.
 open_menu() {
-    shot
     local before
-    before=$(region_colours "$1" "$2" 40 40)
+    before=$(screen_colours "$1" "$2" 40 40)
     xdotool mousemove "$1" "$2" click "${3:-1}"
     wait_for_change "$before" "$1" "$2" 40 40
 }
