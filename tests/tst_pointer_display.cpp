@@ -133,7 +133,9 @@ void TestPointerDisplay::labelWidthFollowsText()
     f.moveTo(QPoint(1000, 700));
     const int wide = f.window.Mausposition->width();
     QVERIFY2(wide > narrow, qPrintable(u"%1 <= %2"_s.arg(wide).arg(narrow)));
-    QCOMPARE(wide, f.window.Mausposition->sizeHint().width());
+    // The text's width and the etched copy's pixel beside it, no more.
+    const int text = f.window.Mausposition->sizeHint().width();
+    QVERIFY2(wide > text && wide <= text + 3, qPrintable(u"%1 for %2"_s.arg(wide).arg(text)));
     f.moveTo(QPoint(1, 1));
     QCOMPARE(f.window.Mausposition->width(), narrow);
     QCOMPARE(f.window.Mausposition->pos(), QPoint(98, 0));

@@ -1,5 +1,6 @@
 #include "testscreen/embossed_label.h"
 #include "testscreen/stretched_picture.h"
+#include "settings/stored_settings.h"
 #include "settings_files.h"
 #include "slow_disk.h"
 #include "window_fixture.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +46,7 @@ private slots:
     void iconHidesOnTimerTick();
     void menuHasItsEntriesInOrder();
     void manPageNamesEveryMenuEntry();
+    void manPageListsTheStoredSettings();
     void clickOpensMenu_data();
     void clickOpensMenu();
     void leavingMenuRunsNothing();
@@ -187,7 +190,7 @@ void TestTestWindow::storedChoiceComesWhenTheDiskGivesIt()
     disk.set(1000, true, 0);
     QSignalSpy late(&f.store, &SettingsStore::readLate);
 
-    QVERIFY(!f.store.load(Farbwacht::storedApplications()));
+    QVERIFY(!f.store.load(StoredSettings::applications()));
     f.window.Form_Load();
     QCOMPARE(f.window.BackColor(), kWhite);
     QVERIFY(f.window.Bildpunktanzeige->isChecked());
@@ -448,6 +451,37 @@ void TestTestWindow::manPageNamesEveryMenuEntry()
                          || text.contains(u".B "_s + entry->text() + u'\n'),
                      qPrintable(entry->text()));
     }
+}
+
+void TestTestWindow::manPageListsTheStoredSettings()
+{
+    // Every stored setting with its default, and no key that the program does not keep.
+    QFile page(QStringLiteral(FARBWACHT_MAN_PAGE));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
+    const QRegularExpression keyLine(u"^\\.B \\[(\\S+)\\] (\\S+)$"_s);
+    QStringList documented;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = keyLine.match(lines[i]);
+        if (!match.hasMatch())
+            continue;
+        const QString address = match.captured(1) + u'/' + match.captured(2);
+        documented << address;
+        const auto setting = std::find_if(
+            StoredSettings::kAll.cbegin(), StoredSettings::kAll.cend(), [&](const auto &each) {
+                return QString::fromUtf8(each.section) + u'/' + QString::fromUtf8(each.key)
+                    == address;
+            });
+        QVERIFY2(setting != StoredSettings::kAll.cend(), qPrintable(address));
+        const QString text = lines.mid(i + 1, 2).join(u' ');
+        QVERIFY2(text.contains(QString::fromUtf8(setting->application)), qPrintable(address));
+        if (setting->fallback) {
+            QVERIFY2(text.contains(u"(Voreinstellung "_s + StoredSettings::fallback(*setting)
+                                   + u')'),
+                     qPrintable(address));
+        }
+    }
+    QCOMPARE(documented.size(), qsizetype(StoredSettings::kAll.size()));
 }
 
 void TestTestWindow::menuHasItsEntriesInOrder()

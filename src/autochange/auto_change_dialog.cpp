@@ -1,6 +1,7 @@
 #include "autochange/auto_change_dialog.h"
 
 #include "settings/settings_store.h"
+#include "settings/stored_settings.h"
 #include "fonts/classic_font.h"
 #include "fonts/fitted_font.h"
 
@@ -140,16 +141,16 @@ void Form_AutoZeit::Form_Load()
 {
     fill(Combo_MS, 10, 1000, 10);
     fill(Combo_Brek, 10, 60, 1);
-    preselect(Combo_MS, u"MSTime"_s, u"500"_s);
-    preselect(Combo_Brek, u"Combo_Brek"_s, u"10"_s);
+    preselect(Combo_MS, StoredSettings::MSTime);
+    preselect(Combo_Brek, StoredSettings::Combo_Brek);
 }
 
-void Form_AutoZeit::preselect(QComboBox *list, const QString &key, const QString &defaultValue)
+void Form_AutoZeit::preselect(QComboBox *list, const StoredSetting &setting)
 {
     // A stored text that matches no entry leaves the list without a selection. The selection
     // is stored as the list's own would be, but as a repeat of what was read: a default given
     // because the disk answered too late must not replace the stored value.
-    const QString stored = m_store.GetSetting(u"Duded"_s, u"Setup"_s, key, defaultValue);
+    const QString stored = StoredSettings::read(m_store, setting);
     const int index = list->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)
         return;
@@ -157,25 +158,24 @@ void Form_AutoZeit::preselect(QComboBox *list, const QString &key, const QString
         const QSignalBlocker quiet(list);
         list->setCurrentIndex(index);
     }
-    m_store.SaveSetting(u"Duded"_s, u"Setup"_s, key, list->currentText(),
-                        SettingsStore::Sync::Replay);
+    StoredSettings::save(m_store, setting, list->currentText(), SettingsStore::Sync::Replay);
 }
 
 void Form_AutoZeit::Combo_MS_Click()
 {
     if (Combo_MS->currentIndex() >= 0)
-        m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, Combo_MS->currentText());
+        StoredSettings::save(m_store, StoredSettings::MSTime, Combo_MS->currentText());
 }
 
 void Form_AutoZeit::Combo_Brek_Click()
 {
     if (Combo_Brek->currentIndex() >= 0)
-        m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Combo_Brek"_s, Combo_Brek->currentText());
+        StoredSettings::save(m_store, StoredSettings::Combo_Brek, Combo_Brek->currentText());
 }
 
 void Form_AutoZeit::cmd_Start_Click()
 {
-    m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
+    StoredSettings::save(m_store, StoredSettings::Go, u"True"_s);
     accept();
 }
 

@@ -6,6 +6,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class SettingsStore;
+struct StoredSetting;
 
 // The small modal dialog that sets the pace and the duration of the automatic colour change.
 // Every pick is stored at once; the button pressed is reported through the store ("Go"),
@@ -38,7 +39,7 @@ protected:
 
 private:
     void connectHandlers();
-    void preselect(QComboBox *list, const QString &key, const QString &defaultValue);
+    void preselect(QComboBox *list, const StoredSetting &setting);
 
     SettingsStore &m_store;
 };

@@ -1,5 +1,6 @@
 #include "display/display_route.h"
 #include "settings/settings_store.h"
+#include "settings/stored_settings.h"
 #include "testscreen/scale_factor.h"
 #include "testscreen/test_window.h"
 
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
         SettingsStore store;
         // Nothing is on the screen yet that could lock anyone out: the start waits for a disk
         // that is waking up, so the stored choice is the first thing shown.
-        store.load(Farbwacht::storedApplications());
+        store.load(StoredSettings::applications());
         {
             Farbwacht window(store);
             window.Form_Load();

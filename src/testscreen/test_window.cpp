@@ -4,6 +4,7 @@
 #include "autochange/change_settings.h"
 #include "fonts/fitted_font.h"
 #include "settings/settings_store.h"
+#include "settings/stored_settings.h"
 #include "testscreen/about_text.h"
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
@@ -174,11 +175,6 @@ void Farbwacht::connectHandlers()
     onChosen(CopyrightInfo, &Farbwacht::CopyrightInfo_Click);
 }
 
-QStringList Farbwacht::storedApplications()
-{
-    return {u"Farbwacht"_s, u"Duded"_s};
-}
-
 void Farbwacht::Form_Load()
 {
     replayStoredChoice();
@@ -188,7 +184,7 @@ void Farbwacht::Form_Load()
 
 void Farbwacht::replayStoredChoice()
 {
-    const QString last = m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s);
+    const QString last = StoredSettings::read(m_store, StoredSettings::Index);
     const QScopedValueRollback replaying(m_choiceSync, SettingsStore::Sync::Replay);
     for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
         if (last == QString::number(i))
@@ -200,9 +196,8 @@ void Farbwacht::replayStoredChoice()
 
 void Farbwacht::restoreDisplaySetting()
 {
-    const QString display =
-        m_store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"True"_s);
-    Bildpunktanzeige->setChecked(SettingsStore::truthValue(display, true));
+    Bildpunktanzeige->setChecked(
+        StoredSettings::readTruth(m_store, StoredSettings::Bildpunktanzeige));
 }
 
 void Farbwacht::storeReadLate(const QString &application)
@@ -285,8 +280,7 @@ void Farbwacht::storeChoice(int index)
 {
     if (m_choiceSync != SettingsStore::Sync::Replay)
         m_choiceMade = true;
-    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(index),
-                        m_choiceSync);
+    StoredSettings::save(m_store, StoredSettings::Index, QString::number(index), m_choiceSync);
 }
 
 bool Farbwacht::takeColourFromChooser()
@@ -294,7 +288,7 @@ bool Farbwacht::takeColourFromChooser()
     // A stored colour the program never writes counts as absent, so OK repairs it.
     const ColourValue current = toColourValue(m_backColor);
     const QString stored =
-        m_store.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, QString::number(current));
+        StoredSettings::read(m_store, StoredSettings::Color, QString::number(current));
     const ColourValue initial = parseColourValue(stored).value_or(current);
 
     const std::optional<QColor> chosen = chooseColour(toQColor(initial));
@@ -302,7 +296,7 @@ bool Farbwacht::takeColourFromChooser()
         return false;
 
     const ColourValue value = toColourValue(*chosen);
-    m_store.SaveSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, QString::number(value));
+    StoredSettings::save(m_store, StoredSettings::Color, QString::number(value));
     setBackColor(toQColor(value));
     return true;
 }
@@ -324,7 +318,7 @@ std::optional<QColor> Farbwacht::chooseColour(const QColor &initial)
 
 void Farbwacht::AUTO_Wechsel_Click()
 {
-    m_store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
+    StoredSettings::save(m_store, StoredSettings::Go, u"False"_s);
     if (AUTO_Wechsel->isChecked()) {
         AUTO_Wechsel->setChecked(false);
         Timer_Auto->stop();
@@ -333,11 +327,10 @@ void Farbwacht::AUTO_Wechsel_Click()
 
     AUTO_Wechsel->setChecked(true);
     runChangeDialog();
-    const QString go = m_store.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
-    if (SettingsStore::truthValue(go, false)) {
+    if (StoredSettings::readTruth(m_store, StoredSettings::Go)) {
         AutoStartTime = steadyMilliseconds();
         Timer_Auto->start(pauseMilliseconds(
-            m_store.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, u"500"_s)));
+            StoredSettings::read(m_store, StoredSettings::MSTime)));
     } else {
         AUTO_Wechsel->setChecked(false);
     }
@@ -379,8 +372,8 @@ void Farbwacht::Bildpunktanzeige_Click()
 {
     Bildpunktanzeige->setChecked(!Bildpunktanzeige->isChecked());
     m_displayChosen = true;
-    m_store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s,
-                        Bildpunktanzeige->isChecked() ? u"True"_s : u"False"_s);
+    StoredSettings::save(m_store, StoredSettings::Bildpunktanzeige,
+                         Bildpunktanzeige->isChecked() ? u"True"_s : u"False"_s);
 }
 
 void Farbwacht::Ende_Click()
@@ -409,7 +402,7 @@ void Farbwacht::Timer_Auto_Timer()
     // Whole seconds between the start and now, each read to the whole second.
     const qint64 elapsed = steadyMilliseconds() / 1000 - AutoStartTime / 1000;
     const double limit = durationSeconds(
-        m_store.GetSetting(u"Duded"_s, u"Setup"_s, u"Combo_Brek"_s, u"10"_s));
+        StoredSettings::read(m_store, StoredSettings::Combo_Brek));
     const bool lastTick = double(elapsed) >= limit;
     if (lastTick) {
         Timer_Auto->stop();

@@ -35,9 +35,6 @@ public:
     int autoIndex() const { return AutoIndex; }
     qint64 autoStartTime() const { return AutoStartTime; }
 
-    // The settings files the window and its dialog read, which the start loads first.
-    static QStringList storedApplications();
-
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and follows that screen from then on.
     void showFullScreenAtPointer();
