@@ -162,16 +162,8 @@ int open(const char *path, int flags, ...)
     return real(path, flags, mode);
 }
 
-int open64(const char *path, int flags, ...)
-{
-    REAL(open64);
-    va_list rest;
-    va_start(rest, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
-    va_end(rest);
-    before_open(path);
-    return real(path, flags, mode);
-}
+// On 64-bit systems open64 is open itself.
+int open64(const char *path, int flags, ...) __attribute__((alias("open")));
 
 int rename(const char *from, const char *to)
 {

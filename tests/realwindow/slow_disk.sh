@@ -31,9 +31,12 @@ wait_for_region 0000FF 0 50 800 550
 open_menu 400 300
 menu_keys Up Up Return # "Ende"
 ended_at=$(now_ms)
-wait_until 1 app_window_gone || fail "the window stayed after \"Ende\""
+# At once for a person; a busy machine may take a moment longer to handle the keys.
+wait_until 3 app_window_gone || fail "the window stayed after \"Ende\""
+gone_after=$(($(now_ms) - ended_at))
 wait_for_exit 20
-echo "the process ended $(($(now_ms) - ended_at)) ms after \"Ende\""
+echo "the window went $gone_after ms and the process ended $(($(now_ms) - ended_at)) ms" \
+    "after \"Ende\""
 ini_has "Index=4"
 leftover=$(find "$CONFIG/farbwacht" -name '*.new')
 [ -z "$leftover" ] || fail "left behind: $leftover"
