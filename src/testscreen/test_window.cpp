@@ -69,7 +69,7 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     , m_placement(new ScreenPlacement(this))
     , m_firstFrame(new FirstFrame(this, ImageTestBild, [this] { afterFirstFrame(); }))
 {
-    new MinimisedWindow(this);
+    new MinimisedWindow(this); // the window owns it; it watches the window's state
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -204,7 +204,7 @@ void Farbwacht::storeReadLate(const QString &application)
 {
     // The start showed defaults for a file the disk gave too late; the stored choice is on
     // the screen as soon as it is there.
-    if (application != "Farbwacht"_L1)
+    if (application != QLatin1StringView(StoredSettings::Index.application))
         return;
     if (!m_choiceMade)
         replayStoredChoice();
