@@ -18,6 +18,17 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The man page's source text, or nothing when it cannot be read.
+QString manPage()
+{
+    QFile page(QStringLiteral(FARBWACHT_MAN_PAGE));
+    return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+}
+
+} // namespace
+
 
 class TestTestWindow : public QObject
 {
@@ -441,9 +452,8 @@ void TestTestWindow::iconHidesOnTimerTick()
 
 void TestTestWindow::manPageNamesEveryMenuEntry()
 {
-    QFile page(QStringLiteral(FARBWACHT_MAN_PAGE));
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(page.readAll());
+    const QString text = manPage();
+    QVERIFY(!text.isEmpty());
     WindowFixture f;
     for (const QAction *entry : f.window.Menu->actions()) {
         if (!entry->isSeparator())
@@ -456,9 +466,8 @@ void TestTestWindow::manPageNamesEveryMenuEntry()
 void TestTestWindow::manPageListsTheStoredSettings()
 {
     // Every stored setting with its default, and no key that the program does not keep.
-    QFile page(QStringLiteral(FARBWACHT_MAN_PAGE));
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(page.readAll()).split(u'\n');
+    const QStringList lines = manPage().split(u'\n');
+    QVERIFY(lines.size() > 1);
     const QRegularExpression keyLine(u"^\\.B \\[(\\S+)\\] (\\S+)$"_s);
     QStringList documented;
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -6,9 +6,10 @@ class QString;
 // taken as written, a hand-edited one as well as a list entry; only what would break the
 // change counts as absent.
 
-// "MSTime": a whole number of milliseconds above zero that the timer can hold; otherwise 500.
-// Zero or less would make the timer spin.
+// The pace: a whole number of milliseconds above zero that the timer can hold; otherwise the
+// settings list's default. Zero or less would make the timer spin.
 int pauseMilliseconds(const QString &stored);
 
-// "Combo_Brek": any finite number of seconds; otherwise 10. Zero or less gives one tick.
+// The duration: any finite number of seconds; otherwise the settings list's default. Zero or
+// less gives one tick.
 double durationSeconds(const QString &stored);

@@ -12,10 +12,16 @@ namespace {
 
 using Sizes = std::optional<std::vector<QSize>>;
 
-bool hasMonitors(xcb_connection_t *connection)
+bool hasRandr(xcb_connection_t *connection)
 {
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (!randr || !randr->present)
+    return randr && randr->present;
+}
+
+// RandR 1.5 or later, which knows monitors.
+bool hasMonitors(xcb_connection_t *connection)
+{
+    if (!hasRandr(connection))
         return false;
     xcb_randr_query_version_reply_t *version = xcb_randr_query_version_reply(
         connection, xcb_randr_query_version(connection, 1, 5), nullptr);
@@ -61,11 +67,8 @@ Sizes askServer()
 std::optional<std::vector<QRect>> readXMonitors(xcb_connection_t *connection)
 {
     // Without RandR the X screen is one monitor, as Qt takes it too.
-    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (!randr || !randr->present) {
+    if (!hasRandr(connection)) {
         const xcb_screen_t *screen = ownScreen(connection);
-        if (!screen)
-            return std::nullopt;
         return std::vector{QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels)};
     }
     if (!hasMonitors(connection))

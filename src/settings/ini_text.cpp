@@ -23,9 +23,10 @@ quint64 hashed(QByteArrayView bytes, quint64 hash)
     return hash;
 }
 
-quint64 rootHash()
+// The hash of "Section/" that an address's key is hashed on from.
+quint64 sectionHashOf(QByteArrayView section)
 {
-    return hashed("/", hashed(kRootSectionBytes, kHashStart));
+    return hashed("/", hashed(section, kHashStart));
 }
 
 // Editors on other systems start a UTF-8 file with a byte-order mark; it stays where it is.
@@ -170,14 +171,13 @@ Values parse(const QByteArray &text)
                                       + std::count(bytes.begin(), bytes.end(), '\r') + 1));
     const auto at = [&](QByteArrayView part) { return qint32(part.data() - bytes.data()); };
     std::optional<QByteArrayView> section; // nothing: the root section
-    quint64 sectionHash = 0;
+    quint64 sectionHash = sectionHashOf(kRootSectionBytes);
     forEachLine(bytes, [&](const Line &, QByteArrayView body) {
         if (const auto opened = sectionOf(body)) {
             section = opened->isEmpty() ? std::nullopt : opened;
-            sectionHash = hashed(section.value_or(kRootSectionBytes), kHashStart);
-            sectionHash = hashed("/", sectionHash);
+            sectionHash = sectionHashOf(section.value_or(kRootSectionBytes));
         } else if (const auto keyLine = keyLineOf(body)) {
-            values.m_keys.push_back({hashed(keyLine->key, section ? sectionHash : rootHash()),
+            values.m_keys.push_back({hashed(keyLine->key, sectionHash),
                                      section ? at(*section) : -1,
                                      section ? qint32(section->size()) : 0, at(keyLine->key),
                                      qint32(keyLine->key.size()), at(keyLine->value),

@@ -52,6 +52,8 @@ struct ApplicationFile
     bool everRead = false;      // onDisk holds what the file held at some moment
     bool answeredEarly = false; // a call got a default before the first read came in
 
+    bool allSynced() const { return pending.empty() && !unsynced; } // saved values on the disk
+
     quint64 attempts = 0; // writes tried, whether they worked or not
     bool failing = false; // the last write failed: callers do not wait for the next
 
@@ -120,9 +122,8 @@ struct SettingsState
 
     bool allOnDisk() const
     {
-        return std::all_of(files.cbegin(), files.cend(), [](const auto &entry) {
-            return entry.second.pending.empty() && !entry.second.unsynced;
-        });
+        return std::all_of(files.cbegin(), files.cend(),
+                           [](const auto &entry) { return entry.second.allSynced(); });
     }
 };
 
@@ -405,8 +406,7 @@ bool SettingsStore::flush(std::chrono::milliseconds bound)
     m_state->answered.wait_for(lock, bound, [&] {
         return std::all_of(m_state->files.cbegin(), m_state->files.cend(), [&](const auto &entry) {
             const ApplicationFile &file = entry.second;
-            const bool onDisk = file.pending.empty() && !file.unsynced;
-            return onDisk || (file.failing && file.attempts > attemptsBefore[&file]);
+            return file.allSynced() || (file.failing && file.attempts > attemptsBefore[&file]);
         });
     });
     m_state->flushing = false;

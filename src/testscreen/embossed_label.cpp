@@ -33,7 +33,8 @@ void EmbossedLabel::setTextFittingWidth(const QString &text)
     setText(text);
     // The text's advance, the light copy's pixel to the right, and whatever the last glyph
     // reaches beyond its advance (the stroke of a "t").
-    const int overhang = text.isEmpty() ? 0 : std::max(0, -fontMetrics().rightBearing(text.back()));
+    const int overhang =
+        text.isEmpty() ? 0 : std::max(0, -fontMetrics().rightBearing(text.back()));
     resize(sizeHint().width() + kEtchOffset + overhang, height());
 }
 

@@ -34,6 +34,13 @@ std::array<xcb_atom_t, N> internAtoms(xcb_connection_t *connection,
     return atoms;
 }
 
+// _NET_WM_STATE and the two states that keep a window out of task bars and pagers.
+std::array<xcb_atom_t, 3> taskbarStates(xcb_connection_t *connection)
+{
+    return internAtoms<3>(
+        connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+}
+
 xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -48,8 +55,7 @@ void NativeWindow::keepOutOfTaskbar(QWidget *window)
     if (!connection)
         return;
     const auto id = xcb_window_t(window->winId());
-    const auto [state, skipTaskbar, skipPager] = internAtoms<3>(
-        connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    const auto [state, skipTaskbar, skipPager] = taskbarStates(connection);
     const std::array<xcb_atom_t, 2> states{skipTaskbar, skipPager};
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
                         std::uint32_t(states.size()), states.data());
@@ -61,8 +67,7 @@ void NativeWindow::setInTaskbar(QWidget *window, bool shown)
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return;
-    const auto [state, skipTaskbar, skipPager] = internAtoms<3>(
-        connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    const auto [state, skipTaskbar, skipPager] = taskbarStates(connection);
     constexpr std::uint32_t kRemove = 0;
     constexpr std::uint32_t kAdd = 1;
     constexpr std::uint32_t kFromApplication = 1;

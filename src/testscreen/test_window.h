@@ -135,5 +135,5 @@ private:
     // what was read.
     SettingsStore::Sync m_choiceSync = SettingsStore::Sync::Now;
     bool m_choiceMade = false;    // a colour or the test picture chosen since the start
-    bool m_displayChosen = false; // "Bildpunktanzeige" chosen since the start
+    bool m_displayChosen = false; // the position display switched since the start
 };

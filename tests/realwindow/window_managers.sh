@@ -11,6 +11,10 @@ DOCK_PANEL=$2
 width=1024
 height=768
 
+skips_taskbar() { # WINDOW: the window asks to be left out of task bars
+    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$1" _NET_WM_STATE 2>/dev/null)"
+}
+
 window_state() { # WINDOW STATE: the window's ICCCM state is Normal or Iconic
     grep -q "window state: $2" <<<"$(xprop -id "$1" WM_STATE 2>/dev/null)"
 }
@@ -68,7 +72,7 @@ for wm in openbox xfwm4; do
             main=$window
     done
     [ -n "$main" ] || fail "$wm: no full-screen window"
-    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$main" _NET_WM_STATE)" ||
+    skips_taskbar "$main" ||
         fail "$wm: the window is in the task bar"
     eval "$(xdotool getwindowgeometry --shell "$main")"
     [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
@@ -96,7 +100,7 @@ for wm in openbox xfwm4; do
     menu_keys Down Down Down Down Down Down Return # Auto wechsel
     visible "Automatisches Umschalten"
     dialog=$(wait_for_window "Automatisches Umschalten")
-    grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$dialog" _NET_WM_STATE)" ||
+    skips_taskbar "$dialog" ||
         fail "$wm: the change dialog is in the task bar: $(xprop -id "$dialog" _NET_WM_STATE)"
     minimised_comes_back "Automatisches Umschalten"
     xdotool key Tab Tab space # Abbruch
@@ -106,11 +110,11 @@ for wm in openbox xfwm4; do
     # covers the screen out of the task bar again.
     xdotool windowminimize "$main"
     wait_until 5 window_state "$main" Iconic || fail "$wm: the test window was not minimised"
-    wait_until 5 eval '! grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$main" _NET_WM_STATE)"' ||
+    wait_until 5 eval '! skips_taskbar "$main"' ||
         fail "$wm: the minimised test window is not in the task bar"
     xdotool windowactivate "$main"
     wait_until 5 window_state "$main" Normal || fail "$wm: the test window did not come back"
-    wait_until 5 eval 'grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$main" _NET_WM_STATE)"' ||
+    wait_until 5 skips_taskbar "$main" ||
         fail "$wm: the test window stayed in the task bar"
     whole_screen FF0000
 
