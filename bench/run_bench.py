@@ -383,11 +383,13 @@ class Bench:
         config = self.config(duded={"MSTime": str(pause), "Combo_Brek": duration})
         kept = None
         if hand_kept:
-            kept = f"[Kept]{hand_kept}"
-            i = 0
-            while len(kept) < 1024 * 1024 - 64:
-                kept += f"k{i}=v{hand_kept}"
-                i += 1
+            # Joined once: growing one string key by key copies it every time (minutes).
+            lines = [f"[Kept]{hand_kept}"]
+            size = len(lines[0])
+            while size < 1024 * 1024 - 64:
+                lines.append(f"k{len(lines) - 1}=v{hand_kept}")
+                size += len(lines[-1])
+            kept = "".join(lines)
             with open(os.path.join(config, "farbwacht", "Farbwacht.ini"), "w", newline="") as f:
                 f.write(f"[Status]{hand_kept}Index=0{hand_kept}{kept}")
         sync_log = os.path.join(config, "syncs.log")

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,8 @@ class TestTestWindow : public QObject
 private slots:
     void init() { failOnUnexpectedWarnings(); }
     void emptyStoreStartsWhite();
+    void iconCanBeHeldForTests_data();
+    void iconCanBeHeldForTests();
     void positionLabelFitsItsTextOnceShown_data();
     void positionLabelFitsItsTextOnceShown();
     void storedChoiceIsReplayedAtStart_data();
@@ -86,6 +89,32 @@ void TestTestWindow::emptyStoreStartsWhite()
     for (QWidget *area : {static_cast<QWidget *>(&f.window), static_cast<QWidget *>(f.window.Höhe),
                           static_cast<QWidget *>(f.window.Mausposition)})
         QCOMPARE(area->cursor().shape(), Qt::CrossCursor);
+}
+
+// The real-window tests hold the icon longer to look at it on a busy machine; anything but a
+// sane number of milliseconds keeps the one second.
+void TestTestWindow::iconCanBeHeldForTests_data()
+{
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("four seconds") << QByteArray("4000") << 4000;
+    QTest::newRow("a minute") << QByteArray("60000") << 60000;
+    QTest::newRow("over a minute") << QByteArray("60001") << 1000;
+    QTest::newRow("zero") << QByteArray("0") << 1000;
+    QTest::newRow("negative") << QByteArray("-5") << 1000;
+    QTest::newRow("not a number") << QByteArray("4s") << 1000;
+    QTest::newRow("empty") << QByteArray() << 1000;
+}
+
+void TestTestWindow::iconCanBeHeldForTests()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(int, interval);
+    qputenv("FARBWACHT_ICON_MS", held);
+    auto forget = qScopeGuard([] { qunsetenv("FARBWACHT_ICON_MS"); });
+    WindowFixture f;
+    f.window.Form_Load();
+    QCOMPARE(f.window.Timer->interval(), interval);
 }
 
 void TestTestWindow::positionLabelFitsItsTextOnceShown_data()

@@ -37,6 +37,16 @@ namespace {
 #include "farbwacht.xpm"
 
 constexpr int kIconMilliseconds = 1000;
+
+// How long the icon stays after a change. FARBWACHT_ICON_MS holds it longer, for the
+// real-window tests, which on a busy machine may not look within one second; a value that is
+// not a whole number of milliseconds up to a minute is ignored.
+int iconMilliseconds()
+{
+    bool ok = false;
+    const int held = qEnvironmentVariableIntValue("FARBWACHT_ICON_MS", &ok);
+    return ok && held > 0 && held <= 60'000 ? held : kIconMilliseconds;
+}
 constexpr int kHoeheWidth = 320;
 constexpr int kLabelHeight = 20;
 
@@ -99,7 +109,7 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     Höhe->hide();
 
     Timer->setObjectName(u"Timer"_s);
-    Timer->setInterval(kIconMilliseconds);
+    Timer->setInterval(iconMilliseconds());
     Timer->start();
 
     Timer_Auto->setObjectName(u"Timer_Auto"_s);

@@ -67,16 +67,16 @@ installed=yes
 # The installed program's first frame: the whole screen white.
 Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+end=$((SECONDS + 5))
+while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb /usr/bin/farbwacht >/dev/null 2>&1 &
 app=$!
 white=
-for _ in $(seq 100); do
-    import -window root "$work/shot.png"
-    colours=$(convert "$work/shot.png" -crop 640x420+0+60 +repage -unique-colors -depth 8 txt:- |
-        grep -oE '#[0-9A-F]{6}' | sort -u | tr -d '\n')
-    [ "$colours" = "#FFFFFF" ] && white=yes && break
+end=$((SECONDS + 10))
+while [ "$SECONDS" -lt "$end" ]; do
+    colours=$("$build/tests/x_pixels" 0 60 640 420 2>&1 | tr '\n' ' ')
+    [ "$colours" = "FFFFFF " ] && white=yes && break
     sleep 0.05
 done
 [ -n "$white" ] || { echo "FAIL: the installed program showed $colours"; exit 1; }

@@ -4,9 +4,12 @@
 //   label_probe position " Bildpunkt 1002 x 502 "     the position label, on white
 //   label_probe resolution "Bildschirm Auflösung ..."  the resolution label, on black
 // It prints "shown" once its frame is on the screen.
+//   label_probe gratings    prints the test picture's size and its gratings' rectangle,
+//                           "W H X Y W H", for the tests to find them on the screen
 #include "fonts/fitted_font.h"
 #include "testscreen/embossed_label.h"
 #include "testscreen/first_frame.h"
+#include "testscreen/test_picture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,6 +21,12 @@
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "gratings") == 0) {
+        const QRect g = TestPicture::kGratings;
+        std::printf("%d %d %d %d %d %d\n", TestPicture::kSize.width(), TestPicture::kSize.height(),
+                    g.x(), g.y(), g.width(), g.height());
+        return 0;
+    }
     QApplication app(argc, argv);
     if (argc != 3)
         return 2;

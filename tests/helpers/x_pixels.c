@@ -1,13 +1,111 @@
-/* Reads a region of the X screen straight from the server, one request, and prints its
- * distinct colours as sorted RRGGBB lines: what a screenshot written as PNG and converted
- * would tell, at a fraction of the cost, so a sampler keeps up with a fast timed change.
- *   x_pixels X Y W H
+/* Reads the X screen's pixels straight from the server, one request for the region a check
+ * needs: what a screenshot written as PNG and converted would tell, at a fraction of the
+ * cost, so a check keeps up with a fast timed change and a busy machine.
+ *   x_pixels [colours] X Y W H   the region's distinct colours, as sorted RRGGBB lines
+ *   x_pixels sum X Y W H         a checksum of the region's pixels, to see it change
+ *   x_pixels box X Y W H RRGGBB  where the region differs from that colour, as WxH+X+Y
+ *                                counted from the region's corner ("0x0+0+0" if nowhere)
+ *   x_pixels save FILE           the whole screen as a binary PPM, to compare later
+ *   x_pixels same X Y W H A B    whether two saved screens agree in the region; prints how
+ *                                many pixels differ and exits 1 if any do
+ *   x_pixels size                the screen's width and height
+ * With "-f FILE.ppm" first, colours, sum and box read a saved screen instead of the server.
  */
 #include <xcb/xcb.h>
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+typedef struct {
+    int width, height;
+    uint32_t *pixels; /* 0xRRGGBB, row by row */
+} Image;
+
+static int fail(const char *what)
+{
+    fprintf(stderr, "x_pixels: %s\n", what);
+    return 1;
+}
+
+static xcb_connection_t *connect_screen(xcb_screen_t **screen)
+{
+    int screen_number = 0;
+    xcb_connection_t *c = xcb_connect(NULL, &screen_number);
+    if (xcb_connection_has_error(c))
+        return NULL;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen_number && it.rem > 1; ++i)
+        xcb_screen_next(&it);
+    *screen = it.data;
+    return c;
+}
+
+/* The region as the server shows it now. 32 bits a pixel, blue in the lowest byte, as every
+ * X server on a little-endian machine sends a depth of 24. */
+static int read_screen(int x, int y, int w, int h, Image *out)
+{
+    xcb_screen_t *screen;
+    xcb_connection_t *c = connect_screen(&screen);
+    if (!c)
+        return fail("no X server");
+    if (w < 0)
+        w = screen->width_in_pixels, h = screen->height_in_pixels;
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, (int16_t)x, (int16_t)y,
+                         (uint16_t)w, (uint16_t)h, 0xffffffffu),
+        NULL);
+    if (!image || image->depth < 24) {
+        fprintf(stderr, "x_pixels: no 24-bit image of %dx%d+%d+%d\n", w, h, x, y);
+        xcb_disconnect(c);
+        return 1;
+    }
+    const uint32_t *data = (const uint32_t *)xcb_get_image_data(image);
+    out->width = w;
+    out->height = h;
+    out->pixels = malloc((size_t)w * h * sizeof *out->pixels);
+    for (size_t i = 0; i < (size_t)w * h; ++i)
+        out->pixels[i] = data[i] & 0xffffffu;
+    free(image);
+    xcb_disconnect(c);
+    return 0;
+}
+
+static int read_ppm(const char *path, Image *out)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f || fscanf(f, "P6 %d %d 255", &out->width, &out->height) != 2 || fgetc(f) != '\n') {
+        if (f)
+            fclose(f);
+        fprintf(stderr, "x_pixels: %s is not a screen saved by x_pixels\n", path);
+        return 1;
+    }
+    const size_t count = (size_t)out->width * out->height;
+    unsigned char *rgb = malloc(count * 3);
+    const size_t got = fread(rgb, 3, count, f);
+    fclose(f);
+    out->pixels = malloc(count * sizeof *out->pixels);
+    for (size_t i = 0; i < count; ++i)
+        out->pixels[i] = i < got ? (uint32_t)rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]
+                                 : 0xff000000u; /* a short file differs everywhere it ends */
+    free(rgb);
+    return 0;
+}
+
+/* The region of a saved screen, as if read from the server. */
+static int crop(const Image *whole, int x, int y, int w, int h, Image *out)
+{
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > whole->width || y + h > whole->height)
+        return fail("the region lies outside the saved screen");
+    out->width = w;
+    out->height = h;
+    out->pixels = malloc((size_t)w * h * sizeof *out->pixels + 1);
+    for (int row = 0; row < h; ++row)
+        memcpy(out->pixels + (size_t)row * w, whole->pixels + (size_t)(y + row) * whole->width + x,
+               (size_t)w * sizeof *out->pixels);
+    return 0;
+}
 
 static int by_value(const void *a, const void *b)
 {
@@ -15,44 +113,132 @@ static int by_value(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
+static void print_colours(Image *image)
+{
+    const size_t count = (size_t)image->width * image->height;
+    qsort(image->pixels, count, sizeof *image->pixels, by_value);
+    for (size_t i = 0; i < count; ++i) {
+        if (i == 0 || image->pixels[i] != image->pixels[i - 1])
+            printf("%06X\n", image->pixels[i]);
+    }
+}
+
+static void print_sum(const Image *image)
+{
+    uint64_t hash = 14695981039346656037u; /* FNV-1a over the pixels */
+    for (size_t i = 0; i < (size_t)image->width * image->height; ++i)
+        hash = (hash ^ image->pixels[i]) * 1099511628211u;
+    printf("%016llx\n", (unsigned long long)hash);
+}
+
+static void print_box(const Image *image, uint32_t background)
+{
+    int left = image->width, top = image->height, right = -1, bottom = -1;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            if (image->pixels[(size_t)y * image->width + x] == background)
+                continue;
+            left = x < left ? x : left;
+            right = x > right ? x : right;
+            top = y < top ? y : top;
+            bottom = y > bottom ? y : bottom;
+        }
+    }
+    if (right < 0)
+        printf("0x0+0+0\n");
+    else
+        printf("%dx%d+%d+%d\n", right - left + 1, bottom - top + 1, left, top);
+}
+
+static int save(const char *path)
+{
+    Image image;
+    if (read_screen(0, 0, -1, -1, &image))
+        return 1;
+    const size_t count = (size_t)image.width * image.height;
+    unsigned char *rgb = malloc(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        rgb[3 * i] = (unsigned char)(image.pixels[i] >> 16);
+        rgb[3 * i + 1] = (unsigned char)(image.pixels[i] >> 8);
+        rgb[3 * i + 2] = (unsigned char)image.pixels[i];
+    }
+    free(image.pixels);
+    FILE *f = fopen(path, "wb");
+    int written = f && fprintf(f, "P6\n%d %d\n255\n", image.width, image.height) > 0 &&
+                  fwrite(rgb, 3, count, f) == count;
+    written = f && fclose(f) == 0 && written;
+    free(rgb);
+    return written ? 0 : fail("the saved screen could not be written");
+}
+
+static int same(int x, int y, int w, int h, const char *a_path, const char *b_path)
+{
+    Image a = {0}, b = {0}, a_part = {0}, b_part = {0};
+    const int unreadable = read_ppm(a_path, &a) || read_ppm(b_path, &b) ||
+                           crop(&a, x, y, w, h, &a_part) || crop(&b, x, y, w, h, &b_part);
+    size_t differing = 0;
+    for (size_t i = 0; !unreadable && i < (size_t)w * h; ++i)
+        differing += a_part.pixels[i] != b_part.pixels[i];
+    free(a.pixels);
+    free(b.pixels);
+    free(a_part.pixels);
+    free(b_part.pixels);
+    if (unreadable)
+        return 2;
+    printf("%zu\n", differing);
+    return differing != 0;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        fprintf(stderr, "usage: x_pixels X Y W H\n");
+    const char *source = NULL;
+    if (argc > 2 && strcmp(argv[1], "-f") == 0) {
+        source = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
+    const char *mode = argc == 5 ? "colours" : argc > 1 ? argv[1] : "";
+    char **args = argc == 5 ? argv + 1 : argv + 2;
+    const int count = argc == 5 ? 4 : argc - 2;
+
+    if (strcmp(mode, "size") == 0 && count == 0) {
+        xcb_screen_t *screen;
+        xcb_connection_t *c = connect_screen(&screen);
+        if (!c)
+            return fail("no X server");
+        printf("%d %d\n", screen->width_in_pixels, screen->height_in_pixels);
+        xcb_disconnect(c);
+        return 0;
+    }
+    if (strcmp(mode, "save") == 0 && count == 1)
+        return save(args[0]);
+    if (strcmp(mode, "same") == 0 && count == 6)
+        return same(atoi(args[0]), atoi(args[1]), atoi(args[2]), atoi(args[3]), args[4], args[5]);
+
+    const int region = (strcmp(mode, "colours") == 0 || strcmp(mode, "sum") == 0) ? count == 4
+                       : strcmp(mode, "box") == 0                                   ? count == 5
+                                                                                    : 0;
+    if (!region) {
+        fprintf(stderr, "usage: x_pixels [-f FILE.ppm] [colours|sum] X Y W H\n"
+                        "       x_pixels [-f FILE.ppm] box X Y W H RRGGBB\n"
+                        "       x_pixels save FILE | same X Y W H A B | size\n");
         return 2;
     }
-    const int16_t x = (int16_t)atoi(argv[1]), y = (int16_t)atoi(argv[2]);
-    const uint16_t w = (uint16_t)atoi(argv[3]), h = (uint16_t)atoi(argv[4]);
-    int screen_number = 0;
-    xcb_connection_t *c = xcb_connect(NULL, &screen_number);
-    if (xcb_connection_has_error(c)) {
-        fprintf(stderr, "x_pixels: no X server\n");
+    const int x = atoi(args[0]), y = atoi(args[1]), w = atoi(args[2]), h = atoi(args[3]);
+    Image image = {0}, whole = {0};
+    const int unreadable = source ? read_ppm(source, &whole) || crop(&whole, x, y, w, h, &image)
+                                  : read_screen(x, y, w, h, &image);
+    free(whole.pixels);
+    if (unreadable) {
+        free(image.pixels);
         return 1;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen_number && it.rem > 1; ++i)
-        xcb_screen_next(&it);
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, it.data->root, x, y, w, h, 0xffffffffu),
-        NULL);
-    if (!image || image->depth < 24) {
-        fprintf(stderr, "x_pixels: no 24-bit image of %dx%d+%d+%d\n", w, h, x, y);
-        return 1;
-    }
-    /* 32 bits a pixel, blue in the lowest byte, as every X server on a little-endian
-     * machine sends a depth of 24. */
-    const uint32_t *pixels = (const uint32_t *)xcb_get_image_data(image);
-    const size_t count = (size_t)w * h;
-    uint32_t *colours = malloc(count * sizeof *colours);
-    for (size_t i = 0; i < count; ++i)
-        colours[i] = pixels[i] & 0xffffffu;
-    qsort(colours, count, sizeof *colours, by_value);
-    for (size_t i = 0; i < count; ++i) {
-        if (i == 0 || colours[i] != colours[i - 1])
-            printf("%06X\n", colours[i]);
-    }
-    free(colours);
-    free(image);
-    xcb_disconnect(c);
+    if (mode[0] == 'c')
+        print_colours(&image);
+    else if (mode[0] == 's')
+        print_sum(&image);
+    else
+        print_box(&image, (uint32_t)strtoul(args[4], NULL, 16));
+    free(image.pixels);
     return 0;
 }

@@ -68,8 +68,7 @@ covered() {
         [ "$(region_colours 1200 0 $((OUTPUT_W - 1200)) 60)" = "$1" ]
 }
 
-GRATINGS=($((217 * OUTPUT_W / 1024 + 2)) $((397 * OUTPUT_H / 768 + 2))
-    $((590 * OUTPUT_W / 1024 - 4)) $((60 * OUTPUT_H / 768 - 4)))
+read -r -a GRATINGS <<<"$(gratings_on 0 0 "$OUTPUT_W" "$OUTPUT_H")"
 
 # picture_shown: a new shot shows the test picture's silver corner square at the output's
 # bottom-right corner, above the arrow in it.
@@ -101,8 +100,15 @@ label_reads() {
         -format '%w %h %X %Y' info:)
     read -r w h x y <<<"${box//+/}"
     [ "$w" -gt 100 ] || fail "label_probe drew no label: box $box"
-    wait_until 10 eval 'output_shot && same_pixels "$x" "$y" "$w" $((h / 2)) "$WORK/shot.png" \
+    wait_until 10 eval 'output_shot && shots_agree "$x" "$y" "$w" $((h / 2)) "$WORK/shot.png" \
         "$WORK/probe.png"'
+}
+
+# shots_agree X Y W H A.png B.png: two of the compositor's shots agree in the region.
+shots_agree() {
+    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
+    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
+    [ "$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ]
 }
 
 probe_drawn() { # the probe's black window with its label is what the output shows

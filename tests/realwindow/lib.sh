@@ -1,5 +1,6 @@
 # Helpers for the real-window tests: our own Xvfb, the program under test in a fresh settings
-# folder, and screenshots checked pixel by pixel. Everything started here is ended by PID.
+# folder, and the screen's pixels read straight from the X server and checked one by one.
+# Everything started here is ended by PID.
 set -euo pipefail
 
 APP=$1
@@ -10,6 +11,7 @@ CONFIG="$WORK/config"
 INI="$CONFIG/farbwacht/Farbwacht.ini"
 PIDS=()
 APP_PID=
+KEPT_REGION=
 
 cleanup() {
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -68,9 +70,17 @@ wait_for_window() {
     xdotool search --onlyvisible --name "$1" | head -1
 }
 
+# fail MESSAGE: ends the test; the screen as it was (or a compositor's last shot) is kept in
+# /tmp for a look.
 fail() {
     echo "FAIL: $*" >&2
-    [ -f "$WORK/shot.png" ] && cp "$WORK/shot.png" "/tmp/farbwacht-failed-$(basename "$0" .sh).png"
+    local kept
+    kept="/tmp/farbwacht-failed-$(basename "$0" .sh)"
+    if [ -f "$WORK/shot.png" ]; then
+        cp "$WORK/shot.png" "$kept.png"
+    elif [ -n "${DISPLAY:-}" ] && "$X_PIXELS" save "$kept.ppm" 2>/dev/null; then
+        echo "The screen is in $kept.ppm" >&2
+    fi
     exit 1
 }
 
@@ -101,25 +111,22 @@ now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
 
+# shot: the whole screen as it is now, kept in $WORK/shot.ppm for same_pixels.
 shot() {
-    import -window root "$WORK/shot.png"
+    "$X_PIXELS" save "$WORK/shot.ppm"
 }
 
-# region_colours X Y W H: the distinct colours of a region of the last shot, as RRGGBB lines.
+# region_colours X Y W H: the distinct colours of a region of a compositor's last shot,
+# $WORK/shot.png, as RRGGBB lines.
 region_colours() {
     convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage -unique-colors -depth 8 txt:- |
         grep -oE '#[0-9A-F]{6}' | tr -d '#' | sort -u
 }
 
 # screen_colours X Y W H: the distinct colours of a region of the X screen now, as RRGGBB
-# lines, read from the server in one request (through a shot where the helper is not built).
+# lines, read from the server in one request.
 screen_colours() {
-    if [ -x "$X_PIXELS" ]; then
-        "$X_PIXELS" "$@"
-    else
-        shot
-        region_colours "$@"
-    fi
+    "$X_PIXELS" "$@"
 }
 
 # pixel X Y: the colour of one pixel of the X screen now, as RRGGBB.
@@ -136,19 +143,14 @@ region_is_not() { # RRGGBB X Y W H
 }
 
 # wait_for_region RRGGBB X Y W H: within five seconds the region shows that colour alone.
-# The screen is read straight from the server while it waits; the last shot is then taken
-# anew, for the checks that follow.
 wait_for_region() {
-    wait_until 5 region_is "$@" && shot && return 0
-    shot
-    fail "region ${*:2} shows $(screen_colours "${@:2}" | head -5 | tr '\n' ' ') instead of $1"
+    wait_until 5 region_is "$@" ||
+        fail "region ${*:2} shows $(screen_colours "${@:2}" | head -5 | tr '\n' ' ') instead of $1"
 }
 
 # wait_for_change RRGGBB X Y W H: within five seconds the region is no longer that colour alone.
 wait_for_change() {
-    wait_until 5 region_is_not "$@" && shot && return 0
-    shot
-    fail "region ${*:2} stayed $1"
+    wait_until 5 region_is_not "$@" || fail "region ${*:2} stayed $1"
 }
 
 # start_change X Y: "Auto wechsel" from the menu opened there, then Start in the change
@@ -164,7 +166,6 @@ start_change() {
 # waits until the position label shows the new place: the program has then handled every
 # event before the move, and the screen shows whatever they drew.
 events_handled() {
-    shot
     keep_region 0 0 400 22
     "$@"
     wait_for_new_region 0 0 400 22
@@ -181,17 +182,21 @@ ini_has() {
     grep -qxF "$1" "$INI" || fail "$INI lacks $1: $(cat "$INI" 2>/dev/null)"
 }
 
-# text_right_edge X Y W H BACKGROUND: the right edge of whatever is drawn over the background
-# colour in a region of the last shot, counted from the region's left edge.
+# drawn_box X Y W H BACKGROUND: where the region of the screen now shows anything but the
+# background colour, as WxH+X+Y counted from the region's corner ("0x0+0+0" for nothing).
+drawn_box() {
+    "$X_PIXELS" box "$@"
+}
+
+# text_right_edge X Y W H BACKGROUND: how far from the region's left edge whatever is drawn
+# over the background colour reaches: one past its last column, 0 where nothing is drawn.
 text_right_edge() {
-    local box
-    box=$(convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage \
-        -bordercolor "#$5" -border 1 -format '%@' info:)
-    # box is WxH+X+Y of the drawn part, the border included in X.
-    local w=${box%%x*} x
+    local box w x
+    box=$(drawn_box "$@")
+    w=${box%%x*}
     x=${box#*+}
     x=${x%%+*}
-    echo $((x + w - 1))
+    echo $((x + w))
 }
 
 # open_menu X Y [BUTTON]: clicks there and waits until the context menu is on the screen.
@@ -203,17 +208,17 @@ open_menu() {
 }
 
 # menu_keys KEY...: presses the keys in the open menu once it has taken the keyboard, which it
-# grabs some time after it shows. A Down, which lights the first entry, is sent until the
-# screen shows it lit; then the keys, which so count from the first entry: "Down Down Return"
-# chooses the third entry, "Up Return" the last (the menu wraps round).
+# grabs some time after it shows. A Down, which lights the first entry, is sent every two
+# seconds, for up to ten, until the screen shows it lit; then the keys, which so count from
+# the first entry: "Down Down Return" chooses the third entry, "Up Return" the last (the menu
+# wraps round).
 menu_keys() {
-    shot
-    local screen
-    read -r -a screen <<<"$(identify -format '%w %h' "$WORK/shot.png")"
+    local screen end=$((SECONDS + 10))
+    read -r -a screen <<<"$("$X_PIXELS" size)"
     keep_region 0 0 "${screen[@]}"
-    for _ in 1 2 3 4 5; do
+    while [ "$SECONDS" -lt "$end" ]; do
         xdotool key Down
-        if wait_until 1 region_changed 0 0 "${screen[@]}"; then
+        if wait_until 2 region_changed 0 0 "${screen[@]}"; then
             [ $# -gt 0 ] && xdotool key "$@"
             return 0
         fi
@@ -221,11 +226,21 @@ menu_keys() {
     fail "the menu took no keys"
 }
 
-# gratings_pure X Y W H: a new shot shows black and white alone in the region, as the test
+# gratings_on X Y W H: where the test picture's one-pixel gratings are when the picture is
+# stretched over that rectangle of the screen, as X Y W H, two pixels in from each edge, where
+# the stretching may blend them with the panel. The layout comes from the picture's own
+# constants, printed by label_probe ($PROBE).
+gratings_on() {
+    local p
+    read -r -a p <<<"$("$PROBE" gratings)"
+    echo $(($1 + p[2] * $3 / p[0] + 2)) $(($2 + p[3] * $4 / p[1] + 2)) \
+        $((p[4] * $3 / p[0] - 4)) $((p[5] * $4 / p[1] - 4))
+}
+
+# gratings_pure X Y W H: the screen shows black and white alone in the region, as the test
 # picture's one-pixel gratings do when every screen pixel is exact.
 gratings_pure() {
-    shot
-    [ "$(region_colours "$@" | tr '\n' ' ')" = "000000 FFFFFF " ]
+    [ "$(screen_colours "$@" | tr '\n' ' ')" = "000000 FFFFFF " ]
 }
 
 # wait_for_gratings X Y W H: within five seconds the gratings are pure; 1 otherwise.
@@ -233,43 +248,38 @@ wait_for_gratings() {
     wait_until 5 gratings_pure "$@"
 }
 
-# same_pixels X Y W H A.png B.png: the two screenshots agree in the region.
+# same_pixels X Y W H A.ppm B.ppm: two saved screens agree in the region.
 same_pixels() {
-    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
-    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
-    local differing
-    differing=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1) || true
-    [ "$differing" = 0 ]
+    "$X_PIXELS" same "$@" >/dev/null
 }
 
-# shot_agrees X Y W H REF.png: a new shot agrees with REF.png in the region.
+# shot_agrees X Y W H REF.ppm: the screen now agrees with a saved one in the region.
 shot_agrees() {
     shot
-    same_pixels "$1" "$2" "$3" "$4" "$WORK/shot.png" "$5"
+    same_pixels "$1" "$2" "$3" "$4" "$WORK/shot.ppm" "$5"
 }
 
-# probe_shot KIND TEXT OUT.png: a screenshot of a label as tests/helpers/label_probe ($PROBE)
+# probe_shot KIND TEXT OUT.ppm: the screen with a label as tests/helpers/label_probe ($PROBE)
 # draws it, full screen on the pointer's screen.
 probe_shot() {
     "$PROBE" "$1" "$2" >"$WORK/probe.out" 2>/dev/null &
     local pid=$!
     PIDS+=("$pid")
     wait_until 10 grep -qx shown "$WORK/probe.out" || fail "label_probe did not show \"$2\""
-    import -window root "$3"
+    "$X_PIXELS" save "$3"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
 
-# keep_region X Y W H: remembers a region of the last shot, for wait_for_new_region.
+# keep_region X Y W H: remembers what the region of the screen shows now, for
+# wait_for_new_region.
 keep_region() {
-    convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/kept.png"
+    KEPT_REGION=$("$X_PIXELS" sum "$@")
 }
 
-# region_changed X Y W H: a new shot differs in the region from the one kept.
+# region_changed X Y W H: the region of the screen differs from the one kept.
 region_changed() {
-    shot
-    convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/now.png"
-    [ "$(compare -metric AE "$WORK/kept.png" "$WORK/now.png" null: 2>&1)" != 0 ]
+    [ "$("$X_PIXELS" sum "$@")" != "$KEPT_REGION" ]
 }
 
 # wait_for_new_region X Y W H: within five seconds the region differs from the one kept.

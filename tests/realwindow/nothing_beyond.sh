@@ -31,7 +31,8 @@ modal_open() { # a window with this title has opened and has the keyboard
 }
 dismiss() { # TITLE KEY: presses the key until the window has gone; the traced sanitizer
             # build can be slow to take the keyboard
-    for _ in $(seq 10); do
+    local end=$((SECONDS + 10))
+    while [ "$SECONDS" -lt "$end" ]; do
         xdotool key "$2"
         wait_until 1 window_gone "$1" && return 0
     done

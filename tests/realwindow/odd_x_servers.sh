@@ -34,16 +34,15 @@ export DISPLAY="$DISPLAY.1"
 # The label as it must read, drawn on screen 1 before the program starts.
 xdotool mousemove --screen 1 400 300
 QT_SCALE_FACTOR=1.5 probe_shot resolution "Bildschirm Auflösung 800 Duded x 600 Duded" \
-    "$WORK/right.png"
+    "$WORK/right.ppm"
 mkdir -p "$CONFIG/farbwacht"
 printf '[Status]\nIndex=7\n' >"$INI"
 QT_SCALE_FACTOR=1.5 start_app
 wait_until 5 window_is 800x600+0+0 || fail "screen 1: the window is $(window_geometry)"
-wait_for_gratings $((217 * 800 / 1024 + 2)) $((397 * 600 / 768 + 2)) \
-    $((590 * 800 / 1024 - 4)) $((60 * 600 / 768 - 4)) ||
+wait_for_gratings $(gratings_on 0 0 800 600) ||
     fail "screen 1: the picture's gratings are not black and white alone"
 # The label's upper rows: its lower ones show the picture's grid through them at this size.
-wait_until 5 shot_agrees $((400 - 240)) 0 480 14 "$WORK/right.png" ||
+wait_until 5 shot_agrees $((400 - 240)) 0 480 14 "$WORK/right.ppm" ||
     fail "screen 1: the resolution label does not read 800 x 600"
 stop_all
 echo "second X screen at scale 1.5: the window and its label are the 800 x 600 screen's"

@@ -35,16 +35,16 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
     keep_region 0 0 "$width" "$band"
     xdotool mousemove 1001 501
     wait_for_new_region 0 0 "$width" "$band"
-    cp "$WORK/shot.png" "$WORK/app.png"
-    probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.png"
-    probe_shot position " Bildpunkt 1001 x 501 " "$WORK/wrong.png"
-    same_pixels 0 0 "$width" "$band" "$WORK/app.png" "$WORK/right.png" ||
-        fail "scale $scale: the position label does not read \" Bildpunkt 1002 x 502 \""
-    ! same_pixels 0 0 "$width" "$band" "$WORK/app.png" "$WORK/wrong.png" ||
-        fail "scale $scale: the label comparison cannot tell 1002 from 1001"
+    "$X_PIXELS" save "$WORK/app.ppm"
     # The scale took effect: the label's text starts just right of its left edge (98 units),
     # after the leading blank.
-    box=$(convert "$WORK/app.png" -crop "${width}x${band}+0+0" +repage -format '%@' info:)
+    box=$("$X_PIXELS" -f "$WORK/app.ppm" box 0 0 "$width" "$band" FFFFFF)
+    probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.ppm"
+    probe_shot position " Bildpunkt 1001 x 501 " "$WORK/wrong.ppm"
+    same_pixels 0 0 "$width" "$band" "$WORK/app.ppm" "$WORK/right.ppm" ||
+        fail "scale $scale: the position label does not read \" Bildpunkt 1002 x 502 \""
+    ! same_pixels 0 0 "$width" "$band" "$WORK/app.ppm" "$WORK/wrong.ppm" ||
+        fail "scale $scale: the label comparison cannot tell 1002 from 1001"
     box=${box#*+}
     text_left=${box%+*}
     label_left=$(awk -v s="$scale" 'BEGIN { printf "%d", 98 * s }')
@@ -55,14 +55,11 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
     # The test picture: the resolution label in device pixels, the gratings pure.
     open_menu $((width * 3 / 4)) $((height / 2))
     menu_keys Up Up Up Up Return
-    gratings=($((217 * width / 1024 + 2)) $((397 * height / 768 + 2)) \
-        $((590 * width / 1024 - 4)) $((60 * height / 768 - 4)))
-    wait_for_gratings "${gratings[@]}" ||
+    wait_for_gratings $(gratings_on 0 0 "$width" "$height") ||
         fail "scale $scale: the gratings are not black and white alone"
-    cp "$WORK/shot.png" "$WORK/app.png"
-    probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.png"
+    probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.ppm"
     left=$(awk -v w="$width" -v s="$scale" 'BEGIN { printf "%d", (w / s / 2 - 160) * s }')
-    wait_until 5 shot_agrees "$left" 0 "$(scaled 320)" "$(scaled 20)" "$WORK/right.png" ||
+    wait_until 5 shot_agrees "$left" 0 "$(scaled 320)" "$(scaled 20)" "$WORK/right.ppm" ||
         fail "scale $scale: the resolution label does not read $width x $height"
 
     kill "$APP_PID"

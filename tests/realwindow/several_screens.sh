@@ -59,12 +59,11 @@ xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --mode 1280x10
 # picture_and_label_of X WIDTH HEIGHT WHAT: the test picture covers the screen at X with
 # pure gratings, under a resolution label with that screen's size.
 picture_and_label_of() {
-    wait_for_gratings $(($1 + 217 * $2 / 1024 + 2)) $((397 * $3 / 768 + 2)) \
-        $((590 * $2 / 1024 - 4)) $((60 * $3 / 768 - 4)) ||
+    wait_for_gratings $(gratings_on "$1" 0 "$2" "$3") ||
         fail "$4: the picture's gratings are not black and white alone"
-    cp "$WORK/shot.png" "$WORK/app.png"
-    probe_shot resolution "Bildschirm Auflösung $2 Duded x $3 Duded" "$WORK/right.png"
-    wait_until 5 shot_agrees $(($1 + $2 / 2 - 160)) 0 320 20 "$WORK/right.png" ||
+    "$X_PIXELS" save "$WORK/app.ppm"
+    probe_shot resolution "Bildschirm Auflösung $2 Duded x $3 Duded" "$WORK/right.ppm"
+    wait_until 5 shot_agrees $(($1 + $2 / 2 - 160)) 0 320 20 "$WORK/right.ppm" ||
         fail "$4: the resolution label does not read $2 x $3"
 }
 
@@ -77,8 +76,7 @@ declare -A SCREEN=([left]="0 0 1920 1080" [right]="1920 0 1280 1024")
 declare -A OTHER=([left]=right [right]=left)
 declare -A INSIDE=([left]="1001 501" [right]="2921 501")
 
-shot
-cp "$WORK/shot.png" "$WORK/empty.png"
+"$X_PIXELS" save "$WORK/empty.ppm"
 
 for side in right left; do
     read -r x y width height <<<"${SCREEN[$side]}"
@@ -92,7 +90,8 @@ for side in right left; do
     wait_for_region FFFFFF "$x" $((y + 100)) "$width" $((height - 100))
     wait_for_region FFFFFF $((x + 16)) $((y + 12)) 32 32 # the icon has left
     read -r ox oy ow oh <<<"${SCREEN[${OTHER[$side]}]}"
-    same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/shot.png" "$WORK/empty.png" ||
+    shot
+    same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/shot.ppm" "$WORK/empty.ppm" ||
         fail "$side: the other screen changed"
 
     # Positions count from this screen's top-left corner: device pixel (1001, 501) of the
@@ -100,19 +99,19 @@ for side in right left; do
     keep_region "$x" "$y" "$width" 22
     xdotool mousemove "$px" "$py"
     wait_for_new_region "$x" "$y" "$width" 22
-    cp "$WORK/shot.png" "$WORK/app.png"
-    probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.png"
-    probe_shot position " Bildpunkt $((px + 1)) x $((py + 1)) " "$WORK/global.png"
-    same_pixels "$x" "$y" "$width" 22 "$WORK/app.png" "$WORK/right.png" ||
+    "$X_PIXELS" save "$WORK/app.ppm"
+    probe_shot position " Bildpunkt 1002 x 502 " "$WORK/right.ppm"
+    probe_shot position " Bildpunkt $((px + 1)) x $((py + 1)) " "$WORK/global.ppm"
+    same_pixels "$x" "$y" "$width" 22 "$WORK/app.ppm" "$WORK/right.ppm" ||
         fail "$side: the position label does not read \" Bildpunkt 1002 x 502 \""
-    [ "$side" = left ] || ! same_pixels "$x" "$y" "$width" 22 "$WORK/app.png" "$WORK/global.png" ||
+    [ "$side" = left ] || ! same_pixels "$x" "$y" "$width" 22 "$WORK/app.ppm" "$WORK/global.ppm" ||
         fail "$side: the label comparison cannot tell screen from desktop coordinates"
 
     # The test picture covers this screen alone, under a label with this screen's size.
     open_menu "$px" "$py"
     menu_keys Up Up Up Up Return
     picture_and_label_of "$x" "$width" "$height" "$side"
-    same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/app.png" "$WORK/empty.png" ||
+    same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/app.ppm" "$WORK/empty.ppm" ||
         fail "$side: the picture reached the other screen"
 
     end_app
@@ -125,7 +124,8 @@ rm -rf "$CONFIG"
 xdotool mousemove 2500 500
 start_app
 wait_for_region FFFFFF 1920 100 1280 924
-same_pixels 0 0 1920 1080 "$WORK/shot.png" "$WORK/empty.png" ||
+shot
+same_pixels 0 0 1920 1080 "$WORK/shot.ppm" "$WORK/empty.ppm" ||
     fail "scale 1.5: the left screen changed"
 [ "$(window_geometry)" = 1280x1024+1920+0 ] || fail "scale 1.5: the window is $(window_geometry)"
 end_app
@@ -138,7 +138,10 @@ mkdir -p "$CONFIG/farbwacht"
 printf '[Status]\nIndex=7\n' >"$INI"
 xdotool mousemove 500 500
 start_app
-wait_for_region 000000 30 300 14 30 # a grid cell of the picture
+# The screen is black before the window comes: the gratings tell that the picture shows.
+wait_until 5 window_is 1920x1080+0+0 || fail "before the mode change: the window is $(window_geometry)"
+wait_for_gratings $(gratings_on 0 0 1920 1080) ||
+    fail "before the mode change: the picture's gratings are not black and white alone"
 xrandr --output DUMMY0 --mode 1280x1024
 wait_until 5 window_is 1280x1024+0+0 || fail "mode change: the window is $(window_geometry)"
 picture_and_label_of 0 1280 1024 "mode change"

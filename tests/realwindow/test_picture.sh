@@ -2,6 +2,7 @@
 # The test picture in a real window on a 1280 x 1024 screen: stretched over the whole screen,
 # restored at the next start; and the position label following the pointer.
 source "$(dirname "$0")/lib.sh"
+PROBE=$2
 
 start_xvfb 1280x1024
 start_app
@@ -12,14 +13,13 @@ wait_for_region FFFFFF 0 50 1280 974
 xdotool mousemove 5 500
 wait_for_region FFFFFF 400 0 880 20
 narrow=$(text_right_edge 98 0 600 20 FFFFFF)
+wide=$narrow
 xdotool mousemove 1000 900
-for _ in $(seq 50); do
-    shot
+label_widened() {
     wide=$(text_right_edge 98 0 600 20 FFFFFF)
-    [ "$wide" -gt "$narrow" ] && break
-    sleep 0.05
-done
-[ "$wide" -gt "$narrow" ] || fail "the position label did not follow the pointer ($narrow, $wide)"
+    [ "$wide" -gt "$narrow" ]
+}
+wait_until 5 label_widened || fail "the position label did not follow the pointer ($narrow, $wide)"
 
 # "Testbild" is the fourth entry from the bottom.
 open_menu 640 600
@@ -34,11 +34,11 @@ check_picture() {
     wait_for_region 000000 30 400 40 40     # a grid cell at the left
     wait_for_region 000000 1210 400 40 40   # and at the right
     # The gratings stay pure black and white when stretched.
-    colours=$(region_colours 280 535 700 70 | tr '\n' ' ')
+    colours=$(screen_colours $(gratings_on 0 0 1280 1024) | tr '\n' ' ')
     [ "$colours" = "000000 FFFFFF " ] || fail "the gratings show $colours"
     # The resolution label is centred at the top, black with its gray text.
-    [ "$(region_colours 481 0 318 20 | grep -c .)" -gt 1 ] || fail "no resolution label"
-    [ "$(region_colours 481 0 318 20 | head -1)" = 000000 ] || fail "the resolution label is not black"
+    [ "$(screen_colours 481 0 318 20 | grep -c .)" -gt 1 ] || fail "no resolution label"
+    [ "$(screen_colours 481 0 318 20 | head -1)" = 000000 ] || fail "the resolution label is not black"
 }
 check_picture
 ini_has "Index=7"

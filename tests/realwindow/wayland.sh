@@ -24,14 +24,14 @@ wayland_shot() {
     [ -n "$file" ] && cp "$file" "$WORK/shot.png"
 }
 
+wayland_shows() { # RRGGBB X Y W H: a new shot of the output shows that colour alone there
+    wayland_shot && [ "$(region_colours "${@:2}")" = "$1" ]
+}
+
 # wayland_region RRGGBB X Y W H: within ten seconds the output shows that colour alone there.
 wayland_region() {
-    local colour=$1
+    wait_until 10 wayland_shows "$@" && return 0
     shift
-    for _ in $(seq 50); do
-        wayland_shot && [ "$(region_colours "$@")" = "$colour" ] && return 0
-        sleep 0.2
-    done
     fail "Wayland: region $* shows $(region_colours "$@" 2>/dev/null | head -3 | tr '\n' ' ')"
 }
 
@@ -115,7 +115,7 @@ open_on_wayland
 # menu's top edge is found further right and its left edge further down.
 drawn_from() { # X Y W H: where the drawn part of a one-pixel line on red starts
     local box
-    box=$(convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage -format '%@' info:)
+    box=$(drawn_box "$@" FF0000)
     box=${box#*+}
     echo $((${box%+*} + ${box#*+}))
 }

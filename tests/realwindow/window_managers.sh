@@ -36,8 +36,7 @@ visible() {
     local id
     id=$(wait_for_window "$1")
     eval "$(xdotool getwindowgeometry --shell "$id")"
-    shot
-    [ "$(region_colours "$((X + WIDTH / 2 - 10))" "$((Y + HEIGHT / 2 - 10))" 20 20)" != FF0000 ] ||
+    [ "$(screen_colours "$((X + WIDTH / 2 - 10))" "$((Y + HEIGHT / 2 - 10))" 20 20)" != FF0000 ] ||
         fail "$wm: \"$1\" is not above the test window"
 }
 

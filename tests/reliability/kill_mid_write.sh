@@ -41,7 +41,8 @@ for ((n = 1; n <= kills; n++)); do
     # One kill in five lands anywhere in the start; the others while the change writes,
     # however long the start takes in this build.
     if ((n % 5)); then
-        for _ in $(seq 2000); do
+        end=$((SECONDS + 10))
+        while [ "$SECONDS" -lt "$end" ]; do
             [ "$(stat -c %y "$folder/Farbwacht.ini" 2>/dev/null)" != "$before" ] && break
             sleep 0.005
         done
