@@ -5,16 +5,20 @@
 # tests run the program of that build on this machine's headless compositors: Qt 6.8 draws
 # Wayland buffers at KWin's fractional scales. Needs root (debootstrap, chroot); without it,
 # says so and exits 77.
-#   bash scripts/test-qt68.sh [--root-only] [ROOT_FOLDER]        default: build/trixie-root
-# --root-only makes the root and stops: the test command makes it while other tests run.
+#   bash scripts/test-qt68.sh [--root-only|--build-only|--tests-only] [ROOT_FOLDER]
+#                                                    default: build/trixie-root
+# --root-only makes the root and stops, --build-only also builds, --tests-only runs the tests
+# of the last build: the test command does each while other work runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" = 0 ] || { echo "SKIP: debootstrap and chroot need root"; exit 77; }
-root_only=false
-if [ "${1:-}" = --root-only ]; then
-    root_only=true
+phase=all
+case "${1:-}" in
+--root-only | --build-only | --tests-only)
+    phase=${1#--}
     shift
-fi
+    ;;
+esac
 root=$(realpath -m "${1:-build/trixie-root}")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 packages=build-essential,cmake,pkg-config,qt6-base-dev,libxcb1-dev,libxcb-randr0-dev,\
@@ -31,13 +35,13 @@ for leftover in $(awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/mount
     umount -l "$leftover"
 done
 # A root made for another list of packages is made anew.
-if [ "$(cat "$root/.farbwacht-packages" 2>/dev/null)" != "$packages" ]; then
+if [ "$phase" != tests-only ] && [ "$(cat "$root/.farbwacht-packages" 2>/dev/null)" != "$packages" ]; then
     rm -rf --one-file-system "$root"
     echo "Making a Debian 13 root in $root"
     debootstrap --variant=minbase --include="$packages" trixie "$root" "$mirror" >/dev/null
     echo "$packages" >"$root/.farbwacht-packages"
 fi
-$root_only && exit 0
+[ "$phase" = root-only ] && exit 0
 
 mounted=()
 cleanup() {
@@ -50,24 +54,23 @@ for fs in proc sys dev dev/shm; do
     mounted+=("$root/$fs")
 done
 
-# The sources as git has them (and the work tree's changes), not our build folders.
-rm -rf --one-file-system "$root/farbwacht"
-mkdir -p "$root/farbwacht"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - |
-    tar -xf - -C "$root/farbwacht"
-
 in_root() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
 }
-in_root bash -euo pipefail -c '
-        qmake6 -query QT_VERSION | sed "s/^/Qt /"
+if [ "$phase" != tests-only ]; then
+    # The sources as git has them (and the work tree's changes), not our build folders.
+    rm -rf --one-file-system "$root/farbwacht"
+    mkdir -p "$root/farbwacht"
+    git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - |
+        tar -xf - -C "$root/farbwacht"
+    in_root bash -euo pipefail -c '
+        qmake6 -query QT_VERSION | sed "s/^/Built with Qt /"
         cmake -S /farbwacht -B /farbwacht/build -DCMAKE_BUILD_TYPE=Debug \
             -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DFARBWACHT_BENCH=OFF >/dev/null
         cmake --build /farbwacht/build -j"$(nproc)" >/dev/null
-        cd /farbwacht/build
-        ctest --output-on-failure -j"$(nproc)" \
-            -R "^tst_|^realwindow_(core|test_picture|auto_change|display_lost|stopped_instance|scaling|odd_x_servers|nothing_beyond)$|^reliability_"
     '
+fi
+[ "$phase" = build-only ] && exit 0
 
 # KWin and Mutter run here (their tests skip, saying why, where one is missing); the program
 # and its label probe run in the root, which sees this machine's /tmp, where the tests keep
@@ -89,10 +92,31 @@ for program in farbwacht tests/label_probe; do
     } >"$wrapper"
     chmod +x "$wrapper"
 done
+
+# The root's own tests and the two compositors' run side by side: most of them wait on a
+# screen. Each one's output is shown when it ends.
+logs=$(mktemp -d)
+declare -A runs
+# shellcheck disable=SC2016 # expanded in the root
+in_root bash -euo pipefail -c '
+        cd /farbwacht/build
+        ctest --output-on-failure -j"$(($(nproc) * 2))" \
+            -R "^tst_|^realwindow_(core|test_picture|auto_change|display_lost|stopped_instance|scaling|odd_x_servers|nothing_beyond)$|^reliability_"
+    ' >"$logs/suite" 2>&1 &
+runs[suite]=$!
 for compositor in kwin mutter; do
-    echo "== $compositor with Qt 6.8 =="
-    outcome=0
     bash "tests/realwindow/$compositor.sh" "$root/farbwacht/build/farbwacht.host" \
-        "$root/farbwacht/build/label_probe.host" || outcome=$?
-    [ "$outcome" = 0 ] || [ "$outcome" = 77 ] || exit "$outcome"
+        "$root/farbwacht/build/label_probe.host" >"$logs/$compositor" 2>&1 &
+    runs[$compositor]=$!
 done
+failed=0
+for name in suite kwin mutter; do
+    outcome=0
+    wait "${runs[$name]}" || outcome=$?
+    echo "== ${name/suite/the suite} with Qt 6.8 =="
+    cat "$logs/$name"
+    # A compositor test that skips (77) says why; the suite itself never skips.
+    [ "$outcome" = 0 ] || { [ "$name" != suite ] && [ "$outcome" = 77 ]; } || failed=1
+done
+rm -rf "$logs"
+exit "$failed"

@@ -32,19 +32,23 @@ expect_key() { # kill, parsed, section/key=value
     grep -qxF "$3" <<<"$2" || fail "$1" "lost $3"
 }
 
+# An empty pipe that nobody writes: reading it with a timeout is the shell's own short sleep.
+mkfifo "$work/never"
+exec 3<>"$work/never"
+
 last_index=0
 changed=0
 for ((n = 1; n <= kills; n++)); do
-    before=$(stat -c %y "$folder/Farbwacht.ini")
+    touch -r "$folder/Farbwacht.ini" "$work/before"
     QT_QPA_PLATFORM=offscreen "$runner" "$folder" >/dev/null 2>&1 &
     pid=$!
     # One kill in five lands anywhere in the start; the others while the change writes,
     # however long the start takes in this build.
     if ((n % 5)); then
+        # Asked and waited for by the shell itself, not by programs started every 5 ms.
         end=$((SECONDS + 10))
-        while [ "$SECONDS" -lt "$end" ]; do
-            [ "$(stat -c %y "$folder/Farbwacht.ini" 2>/dev/null)" != "$before" ] && break
-            sleep 0.005
+        while [ "$SECONDS" -lt "$end" ] && ! [ "$folder/Farbwacht.ini" -nt "$work/before" ]; do
+            read -rt 0.005 -u 3 || true
         done
     fi
     sleep "0.$(printf '%03d' $((RANDOM % 100)))"
