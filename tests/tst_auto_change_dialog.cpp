@@ -1,32 +1,22 @@
 #include "autochange/auto_change_dialog.h"
 #include "settings/settings_store.h"
+#include "store_fixture.h"
 #include "strict_warnings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct DialogFixture
+struct DialogFixture : StoreFixture
 {
-    QTemporaryDir dir;
-    SettingsStore store{dir.path()};
     Form_AutoZeit dialog{store};
 
-    QString duded(const QString &key)
-    {
-        return store.GetSetting(u"Duded"_s, u"Setup"_s, key, u"<absent>"_s);
-    }
-    void setDuded(const QString &key, const QString &value)
-    {
-        store.SaveSetting(u"Duded"_s, u"Setup"_s, key, value);
-    }
     bool showAndActivate()
     {
         dialog.Form_Load();

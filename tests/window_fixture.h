@@ -4,6 +4,7 @@
 #include "testscreen/embossed_label.h"
 #include "testscreen/stretched_picture.h"
 #include "testscreen/test_window.h"
+#include "store_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QTimer>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -46,13 +46,13 @@ Control *control(const QObject *window, const char *name)
     return found;
 }
 
-inline std::array<QAction *, 7> colourEntries(const QObject *window)
+inline std::array<QAction *, kColourEntries.size()> colourEntries(const QObject *window)
 {
     const QList<QAction *> found = control<QMenu>(window, "Menu")->findChildren<QAction *>(
         QStringLiteral("ColorIndex"), Qt::FindDirectChildrenOnly);
     if (found.size() != 7)
         qFatal("the menu has %d colour entries", int(found.size()));
-    std::array<QAction *, 7> entries{};
+    std::array<QAction *, kColourEntries.size()> entries{};
     std::copy(found.cbegin(), found.cend(), entries.begin());
     return entries;
 }
@@ -89,7 +89,7 @@ public:
     QTimer *const Timer = control<QTimer>(this, "Timer");
     QTimer *const Timer_Auto = control<QTimer>(this, "Timer_Auto");
     QMenu *const Menu = control<QMenu>(this, "Menu");
-    const std::array<QAction *, 7> ColorIndex = colourEntries(this);
+    const std::array<QAction *, kColourEntries.size()> ColorIndex = colourEntries(this);
     QAction *const AUTO_Wechsel = control<QAction>(this, "AUTO_Wechsel");
     QAction *const Testbild = control<QAction>(this, "Testbild");
     QAction *const Bildpunktanzeige = control<QAction>(this, "Bildpunktanzeige");
@@ -128,35 +128,11 @@ protected:
 };
 
 // A window over a store in its own temporary folder.
-struct WindowFixture
+struct WindowFixture : StoreFixture
 {
-    explicit WindowFixture(SettingsStore::Waits waits = {})
-        : store(dir.path(), waits)
-    {
-    }
+    using StoreFixture::StoreFixture;
 
-    QTemporaryDir dir;
-    SettingsStore store;
     TestWindow window{store};
-
-    QString farbwacht(const QString &section, const QString &key)
-    {
-        return store.GetSetting(QStringLiteral("Farbwacht"), section, key,
-                                QStringLiteral("<absent>"));
-    }
-    void setFarbwacht(const QString &section, const QString &key, const QString &value)
-    {
-        store.SaveSetting(QStringLiteral("Farbwacht"), section, key, value);
-    }
-    QString duded(const QString &key)
-    {
-        return store.GetSetting(QStringLiteral("Duded"), QStringLiteral("Setup"), key,
-                                QStringLiteral("<absent>"));
-    }
-    void setDuded(const QString &key, const QString &value)
-    {
-        store.SaveSetting(QStringLiteral("Duded"), QStringLiteral("Setup"), key, value);
-    }
 
     // The names of the checked menu entries, colours as "ColorIndex(i)".
     QStringList marks() const

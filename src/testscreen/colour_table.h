@@ -27,3 +27,21 @@ inline constexpr std::array<ColourEntry, 7> kColourEntries{{
 }};
 
 inline constexpr std::size_t kSeparatorIndex = 2;
+
+// The stored "Index" of the test picture, the choice after the colours. Settings files hold
+// it, so it stays 7 whatever the table holds; a colour added to the table must not take it.
+inline constexpr int kTestPictureChoice = 7;
+static_assert(kTestPictureChoice >= int(kColourEntries.size()),
+              "a colour entry would take the test picture's stored number");
+
+// The timed change shows the fixed colours alone, in menu order and round again: the entry
+// it shows at index, or the next fixed one after it.
+constexpr int fixedColourFrom(int index)
+{
+    for (std::size_t step = 0; step < kColourEntries.size(); ++step) {
+        const std::size_t i = (std::size_t(index) + step) % kColourEntries.size();
+        if (kColourEntries[i].paint == ColourEntry::Paint::Fixed)
+            return int(i);
+    }
+    return 0;
+}

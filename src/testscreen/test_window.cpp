@@ -200,7 +200,7 @@ void Farbwacht::replayStoredChoice()
         if (last == QString::number(i))
             ColorIndex_Click(qint16(i));
     }
-    if (last == "7"_L1)
+    if (last == QString::number(kTestPictureChoice))
         Testbild_Click();
 }
 
@@ -375,7 +375,7 @@ void Farbwacht::Testbild_Click()
     setBackColor(Qt::black);
     showIcon();
     showNow();
-    storeChoice(7);
+    storeChoice(kTestPictureChoice);
 }
 
 void Farbwacht::Bildpunktanzeige_Click()
@@ -418,11 +418,8 @@ void Farbwacht::Timer_Auto_Timer()
         Timer_Auto->stop();
         AUTO_Wechsel->setChecked(false);
     }
-    // The last tick still paints. The change skips the separator and "andere Farbe".
-    if (AutoIndex == int(kSeparatorIndex))
-        AutoIndex = int(kSeparatorIndex) + 1;
-    if (AutoIndex >= 6)
-        AutoIndex = 0;
+    // The last tick still paints.
+    AutoIndex = fixedColourFrom(AutoIndex);
     // The next tick overwrites this one's "Index" anyway: waiting for the disk at each tick
     // would cost the pace, so a tick's choice reaches the disk within a second, and the
     // colour the change ends on before this handler returns.

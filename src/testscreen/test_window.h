@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/settings_store.h"
+#include "testscreen/colour_table.h"
 
 #include <QColor>
 #include <QStringList>
@@ -113,7 +114,7 @@ private:
 
     // The context menu and its entries. ColorIndex[2] is a separator that still keeps a mark.
     QMenu *const Menu;
-    std::array<QAction *, 7> ColorIndex{};
+    std::array<QAction *, kColourEntries.size()> ColorIndex{};
     QAction *AUTO_Wechsel = nullptr;
     QAction *Testbild = nullptr;
     QAction *Bildpunktanzeige = nullptr;

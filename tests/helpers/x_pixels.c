@@ -113,14 +113,38 @@ static int by_value(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
+/* A region shows a few colours in long runs: they are gathered in one pass; only a region of
+ * many colours (a photograph, say) is sorted whole. */
 static void print_colours(Image *image)
 {
+    enum { kFew = 256 };
+    uint32_t few[kFew];
+    size_t distinct = 0;
     const size_t count = (size_t)image->width * image->height;
-    qsort(image->pixels, count, sizeof *image->pixels, by_value);
-    for (size_t i = 0; i < count; ++i) {
-        if (i == 0 || image->pixels[i] != image->pixels[i - 1])
-            printf("%06X\n", image->pixels[i]);
+    for (size_t i = 0; i < count && distinct <= kFew; ++i) {
+        const uint32_t colour = image->pixels[i];
+        if (i > 0 && colour == image->pixels[i - 1])
+            continue;
+        size_t seen = 0;
+        while (seen < distinct && few[seen] != colour)
+            ++seen;
+        if (seen == distinct && distinct++ < kFew)
+            few[seen] = colour;
     }
+    uint32_t *colours = few;
+    if (distinct > kFew) {
+        colours = image->pixels;
+        qsort(colours, count, sizeof *colours, by_value);
+        distinct = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i == 0 || colours[i] != colours[i - 1])
+                colours[distinct++] = colours[i];
+        }
+    } else {
+        qsort(colours, distinct, sizeof *colours, by_value);
+    }
+    for (size_t i = 0; i < distinct; ++i)
+        printf("%06X\n", colours[i]);
 }
 
 static void print_sum(const Image *image)

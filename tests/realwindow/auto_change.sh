@@ -54,8 +54,7 @@ echo "automatic change, ${#colours[@]} colours: ${colours[*]}"
 # A pace and a duration set by hand, which the lists do not hold, run as written: 2000 ms and
 # 3 s give a tick at 2 s (white, as before) and the last one at 4 s (black); at the lists'
 # 500 ms black would come after one second.
-kill "$APP_PID"
-wait_for_exit
+stop_app
 printf '[Setup]\nMSTime=2000\nCombo_Brek=3\n' >"$CONFIG/farbwacht/Duded.ini"
 printf '[Status]\nIndex=0\n' >"$INI"
 start_app

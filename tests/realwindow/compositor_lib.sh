@@ -33,10 +33,7 @@ new_session() {
 
 # end_session: ends everything started since new_session.
 end_session() {
-    local pid
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-    PIDS=()
+    stop_all
     unset DISPLAY WAYLAND_DISPLAY
 }
 
@@ -49,11 +46,6 @@ start_stored() {
         "$APP" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     PIDS+=("$APP_PID")
-}
-
-stop_app() {
-    kill "$APP_PID" 2>/dev/null || true
-    wait "$APP_PID" 2>/dev/null || true
 }
 
 # chosen_platform: the platform the program took, from its log.

@@ -38,7 +38,6 @@ PYTHON
     wait_for_region FFFFFF 0 50 800 550
     echo "$queue: the window on the X server $(($(now_ms) - started)) ms after the start"
     grep -q "platform xcb" "$WORK/app.log" || fail "$queue: $(cat "$WORK/app.log")"
-    kill "$APP_PID"
-    wait_for_exit
+    stop_app
 done
 echo "PASS: a deaf compositor keeps nobody from the X server"

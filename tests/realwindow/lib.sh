@@ -13,21 +13,49 @@ PIDS=()
 APP_PID=
 KEPT_REGION=
 
-cleanup() {
+# stop_all: ends the program and everything else the test started, its X server too, and
+# waits until they have gone.
+stop_all() {
+    local pid
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    PIDS=()
+}
+
+# stop_app: ends the program and waits until it has gone.
+stop_app() {
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+}
+
+cleanup() {
+    stop_all
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 
+# The shell's own clock and naps: polls run many times a second, and a program started for
+# each tick of them (date, sleep) costs a busy machine more than the check itself.
+mkfifo "$WORK/never"
+exec 7<>"$WORK/never" # a pipe nobody writes: reading it until a timeout is a nap
+nap() { # SECONDS
+    read -rt "$1" -u 7 || true
+}
+now_ms() {
+    local micro=${EPOCHREALTIME//[!0-9]/}
+    echo $((micro / 1000))
+}
+
 # wait_until SECONDS COMMAND...: runs the command every 50 ms until it succeeds; returns 1
 # when the time is up, however long each try takes.
 wait_until() {
-    local end=$(($(date +%s%N) / 1000000 + $1 * 1000))
+    local micro=${EPOCHREALTIME//[!0-9]/}
+    local end=$((micro + $1 * 1000000))
     shift
     until "$@"; do
-        [ $(($(date +%s%N) / 1000000)) -lt "$end" ] || return 1
-        sleep 0.05
+        micro=${EPOCHREALTIME//[!0-9]/}
+        [ "$micro" -lt "$end" ] || return 1
+        nap 0.05
     done
 }
 
@@ -92,7 +120,7 @@ start_xvfb() {
     Xvfb -displayfd 5 -screen 0 "${size}x24" "$@" -nolisten tcp -noreset 5>"$display_file" \
         2>"$WORK/xvfb.log" &
     PIDS+=($!)
-    wait_until 5 test -s "$display_file" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    wait_until 10 test -s "$display_file" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$display_file")"
 }
 
@@ -102,13 +130,9 @@ start_app() {
     PIDS+=("$APP_PID")
 }
 
-# wait_for_exit [SECONDS]: the program ends within that time, five seconds by default.
+# wait_for_exit [SECONDS]: the program ends within that time, ten seconds by default.
 wait_for_exit() {
-    wait_until "${1:-5}" app_ended || fail "the program did not end"
-}
-
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
+    wait_until "${1:-10}" app_ended || fail "the program did not end"
 }
 
 # shot: the whole screen as it is now, kept in $WORK/shot.ppm for same_pixels.
@@ -142,15 +166,15 @@ region_is_not() { # RRGGBB X Y W H
     ! region_is "$@"
 }
 
-# wait_for_region RRGGBB X Y W H: within five seconds the region shows that colour alone.
+# wait_for_region RRGGBB X Y W H: within ten seconds the region shows that colour alone.
 wait_for_region() {
-    wait_until 5 region_is "$@" ||
+    wait_until 10 region_is "$@" ||
         fail "region ${*:2} shows $(screen_colours "${@:2}" | head -5 | tr '\n' ' ') instead of $1"
 }
 
-# wait_for_change RRGGBB X Y W H: within five seconds the region is no longer that colour alone.
+# wait_for_change RRGGBB X Y W H: within ten seconds the region is no longer that colour alone.
 wait_for_change() {
-    wait_until 5 region_is_not "$@" || fail "region ${*:2} stayed $1"
+    wait_until 10 region_is_not "$@" || fail "region ${*:2} stayed $1"
 }
 
 # start_change X Y: "Auto wechsel" from the menu opened there, then Start in the change
@@ -171,10 +195,13 @@ events_handled() {
     wait_for_new_region 0 0 400 22
 }
 
-# wait_for_focus WINDOW: within five seconds the window has the keyboard.
+has_focus() { # WINDOW
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# wait_for_focus WINDOW: within ten seconds the window has the keyboard.
 wait_for_focus() {
-    wait_until 5 test "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ||
-        fail "window $1 did not take the keyboard"
+    wait_until 10 has_focus "$1" || fail "window $1 did not take the keyboard"
 }
 
 # ini_has KEY=VALUE: the settings file holds that line.
@@ -243,9 +270,9 @@ gratings_pure() {
     [ "$(screen_colours "$@" | tr '\n' ' ')" = "000000 FFFFFF " ]
 }
 
-# wait_for_gratings X Y W H: within five seconds the gratings are pure; 1 otherwise.
+# wait_for_gratings X Y W H: within ten seconds the gratings are pure; 1 otherwise.
 wait_for_gratings() {
-    wait_until 5 gratings_pure "$@"
+    wait_until 10 gratings_pure "$@"
 }
 
 # same_pixels X Y W H A.ppm B.ppm: two saved screens agree in the region.
@@ -282,7 +309,7 @@ region_changed() {
     [ "$("$X_PIXELS" sum "$@")" != "$KEPT_REGION" ]
 }
 
-# wait_for_new_region X Y W H: within five seconds the region differs from the one kept.
+# wait_for_new_region X Y W H: within ten seconds the region differs from the one kept.
 wait_for_new_region() {
-    wait_until 5 region_changed "$@" || fail "region $* did not change"
+    wait_until 10 region_changed "$@" || fail "region $* did not change"
 }

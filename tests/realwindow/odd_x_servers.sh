@@ -6,10 +6,9 @@
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
-stop_all() {
-    kill "$APP_PID" "${PIDS[@]}" 2>/dev/null || true
-    wait "$APP_PID" "${PIDS[@]}" 2>/dev/null || true
-    PIDS=()
+# stop_all_and_forget: everything ends, and the next start finds no settings.
+stop_all_and_forget() {
+    stop_all
     rm -rf "$CONFIG"
 }
 
@@ -19,13 +18,13 @@ QT_SCALE_FACTOR=1.5 start_app
 wait_for_region FFFFFF 0 100 1920 980
 wait_until 5 window_is 1920x1080+0+0 || fail "no RandR: the window is $(window_geometry)"
 kill -0 "$APP_PID" || fail "no RandR: the program ended: $(cat "$WORK/app.log")"
-stop_all
+stop_all_and_forget
 # 1024 / 1.5 is no whole number: Qt's rounded screen would make the window a row too tall.
 start_xvfb 1280x1024 -extension RANDR
 QT_SCALE_FACTOR=1.5 start_app
 wait_for_region FFFFFF 0 100 1280 924
 wait_until 5 window_is 1280x1024+0+0 || fail "no RandR, 1280x1024: the window is $(window_geometry)"
-stop_all
+stop_all_and_forget
 echo "no RandR at scale 1.5: the window covers the screen exactly"
 
 # A second X screen, smaller than the first: the window and its label are that screen's.
@@ -44,7 +43,7 @@ wait_for_gratings $(gratings_on 0 0 800 600) ||
 # The label's upper rows: its lower ones show the picture's grid through them at this size.
 wait_until 5 shot_agrees $((400 - 240)) 0 480 14 "$WORK/right.ppm" ||
     fail "screen 1: the resolution label does not read 800 x 600"
-stop_all
+stop_all_and_forget
 echo "second X screen at scale 1.5: the window and its label are the 800 x 600 screen's"
 
 # Factors that are no display scale are refused with a message; the program runs unscaled.
@@ -58,8 +57,7 @@ for factor in nan 0 -1.5 1e30 abc; do
     open_menu 500 400
     menu_keys Down Down Return # Grundfarbe Rot
     wait_for_region FF0000 0 50 1024 718
-    kill "$APP_PID"
-    wait "$APP_PID" 2>/dev/null || true
+    stop_app
     rm -rf "$CONFIG"
 done
 echo "factors nan, 0, -1.5, 1e30 and abc: refused, the window unscaled and answering"

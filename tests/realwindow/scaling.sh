@@ -62,11 +62,7 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
     wait_until 5 shot_agrees "$left" 0 "$(scaled 320)" "$(scaled 20)" "$WORK/right.ppm" ||
         fail "scale $scale: the resolution label does not read $width x $height"
 
-    kill "$APP_PID"
-    wait "$APP_PID" 2>/dev/null || true
-    kill "${PIDS[0]}"
-    wait "${PIDS[0]}" 2>/dev/null || true
-    PIDS=()
+    stop_all
     echo "scale $scale ($how) on $size: colour, position label, resolution label and picture right"
 done
 echo "PASS: display scaling"

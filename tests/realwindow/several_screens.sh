@@ -67,11 +67,6 @@ picture_and_label_of() {
         fail "$4: the resolution label does not read $2 x $3"
 }
 
-end_app() {
-    kill "$APP_PID"
-    wait "$APP_PID" 2>/dev/null || true
-}
-
 declare -A SCREEN=([left]="0 0 1920 1080" [right]="1920 0 1280 1024")
 declare -A OTHER=([left]=right [right]=left)
 declare -A INSIDE=([left]="1001 501" [right]="2921 501")
@@ -114,7 +109,7 @@ for side in right left; do
     same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/app.ppm" "$WORK/empty.ppm" ||
         fail "$side: the picture reached the other screen"
 
-    end_app
+    stop_app
     echo "$side screen: filled alone, positions from its corner, $width x $height shown"
 done
 # At scale 1.5 the right screen is 853.33 x 682.67 scaled units, which Qt rounds to 853 x 683:
@@ -128,7 +123,7 @@ shot
 same_pixels 0 0 1920 1080 "$WORK/shot.ppm" "$WORK/empty.ppm" ||
     fail "scale 1.5: the left screen changed"
 [ "$(window_geometry)" = 1280x1024+1920+0 ] || fail "scale 1.5: the window is $(window_geometry)"
-end_app
+stop_app
 echo "right screen at scale 1.5: the window is the screen's 1280 x 1024 pixels exactly"
 unset QT_SCALE_FACTOR
 
@@ -145,7 +140,7 @@ wait_for_gratings $(gratings_on 0 0 1920 1080) ||
 xrandr --output DUMMY0 --mode 1280x1024
 wait_until 5 window_is 1280x1024+0+0 || fail "mode change: the window is $(window_geometry)"
 picture_and_label_of 0 1280 1024 "mode change"
-end_app
+stop_app
 xrandr --output DUMMY0 --mode 1920x1080
 echo "left screen changed to 1280 x 1024 while shown: the window and the picture followed"
 
@@ -160,7 +155,7 @@ wait_until 5 window_is 1280x1024+1920+0 || fail "before: the window is $(window_
 xrandr --output DUMMY1 --off
 wait_until 5 window_is 1920x1080+0+0 || fail "monitor off: the window is $(window_geometry)"
 picture_and_label_of 0 1920 1080 "monitor off"
-end_app
+stop_app
 xrandr --output DUMMY1 --mode 1280x1024 --pos 1920x0
 echo "right screen switched off while shown: the window moved to the left one and covers it"
 echo "PASS: several screens"

@@ -45,16 +45,14 @@ start_on_wayland() { # INDEX
 
 start_on_wayland 3
 wayland_region FF0000 0 50 1024 718   # the whole output, desktop panel included
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
+stop_app
 
 start_on_wayland 7
 wayland_region C0C0C0 966 710 6 56    # the bottom-right corner square of the test picture
 wayland_region 000000 30 300 14 30    # a grid cell
 colours=$(region_colours 219 399 586 56 | tr '\n' ' ')
 [ "$colours" = "000000 FFFFFF " ] || fail "Wayland: the gratings show $colours"
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
+stop_app
 echo "headless output covered with the stored colour and the test picture"
 
 # A portrait monitor at scale 2: the output's mode is given as the panel is built (2048 x
@@ -75,8 +73,7 @@ wait_until 10 grep -q "platform" "$WORK/app.log" || fail "the program did not sa
 grep -q "output .*: 1536x2048 pixels, scale 2, 768x1024 units" "$WORK/app.log" &&
     grep -q "platform wayland" "$WORK/app.log" ||
     fail "portrait output at scale 2: $(cat "$WORK/app.log")"
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
+stop_app
 echo "a portrait output at scale 2: its pixels counted as it stands, Wayland taken"
 
 # whole_output RRGGBB: below the labels, to the last row and column, the output shows that
@@ -160,7 +157,6 @@ APP_PID=$!
 PIDS+=("$APP_PID")
 wait_for_region 0000FF 0 100 1280 924
 grep -q "platform wayland" "$WORK/app.log" || fail "the program did not pick Wayland: $(cat "$WORK/app.log")"
-kill "$APP_PID"
-wait "$APP_PID" 2>/dev/null || true
+stop_app
 echo "without Qt's Wayland platform the program runs on X11"
 echo "PASS: Wayland: output covered, menu at the pointer, a click beside it closes it, choices work"

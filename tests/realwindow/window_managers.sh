@@ -124,9 +124,7 @@ for wm in openbox xfwm4; do
     whole_screen FF0000
     ini_has "Index=3"
 
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-    PIDS=()
+    stop_all
     echo "$wm: full screen over the panel, no frame, not in the task bar, dialogs above"
 done
 echo "PASS: window managers"
