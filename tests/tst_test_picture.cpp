@@ -1,6 +1,6 @@
-#include "testscreen/stretched_picture.h"
+#include "picture/stretched_picture.h"
 #include "testscreen/embossed_label.h"
-#include "testscreen/test_picture.h"
+#include "picture/test_picture.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
 

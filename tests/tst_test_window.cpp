@@ -1,5 +1,5 @@
 #include "testscreen/embossed_label.h"
-#include "testscreen/stretched_picture.h"
+#include "picture/stretched_picture.h"
 #include "settings/stored_settings.h"
 #include "settings_files.h"
 #include "slow_disk.h"

@@ -2,7 +2,7 @@
 
 #include "settings/settings_store.h"
 #include "testscreen/embossed_label.h"
-#include "testscreen/stretched_picture.h"
+#include "picture/stretched_picture.h"
 #include "testscreen/test_window.h"
 #include "store_fixture.h"
 

@@ -3,7 +3,7 @@
 //                                    build links into the program, so showing the picture
 //                                    costs no drawing and no fonts at start
 //   bake_test_picture OUTPUT.png     a PNG, to look at it or compare it after a change
-#include "testscreen/test_picture.h"
+#include "picture/test_picture.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "display/display_route.h"
 #include "settings/settings_store.h"
 #include "settings/stored_settings.h"
-#include "testscreen/scale_factor.h"
+#include "display/scale_factor.h"
 #include "testscreen/test_window.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "testscreen/first_frame.h"
 
-#include "testscreen/native_window.h"
+#include "placement/native_window.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -8,12 +8,12 @@
 #include "testscreen/about_text.h"
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
-#include "testscreen/stretched_picture.h"
+#include "picture/stretched_picture.h"
 #include "testscreen/first_frame.h"
-#include "testscreen/minimised_window.h"
-#include "testscreen/native_window.h"
-#include "testscreen/screen_placement.h"
-#include "testscreen/test_picture.h"
+#include "placement/minimised_window.h"
+#include "placement/native_window.h"
+#include "placement/screen_placement.h"
+#include "picture/test_picture.h"
 
 #include <QAction>
 #include <QColorDialog>

@@ -9,7 +9,7 @@
 #include "fonts/fitted_font.h"
 #include "testscreen/embossed_label.h"
 #include "testscreen/first_frame.h"
-#include "testscreen/test_picture.h"
+#include "picture/test_picture.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "testscreen/stretched_picture.h"
+#include "picture/stretched_picture.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "testscreen/screen_placement.h"
+#include "placement/screen_placement.h"
 
-#include "testscreen/native_window.h"
+#include "placement/native_window.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "testscreen/native_window.h"
+#include "placement/native_window.h"
 
 #include "display/wayland_outputs.h"
 #include "display/x_monitors.h"

@@ -1,4 +1,4 @@
-#include "testscreen/test_picture.h"
+#include "picture/test_picture.h"
 
 #include <QLinearGradient>
 #include <QPainter>

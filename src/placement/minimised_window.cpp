@@ -1,6 +1,6 @@
-#include "testscreen/minimised_window.h"
+#include "placement/minimised_window.h"
 
-#include "testscreen/native_window.h"
+#include "placement/native_window.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "testscreen/scale_factor.h"
+#include "display/scale_factor.h"
 
 #include <QByteArray>
 
