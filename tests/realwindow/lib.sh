@@ -226,9 +226,21 @@ text_right_edge() {
     echo $((x + w))
 }
 
-# open_menu X Y [BUTTON]: clicks there and waits until the context menu is on the screen.
+# menus_closed: no menu of the program is on the screen (a window of its own, above the window
+# manager): a menu that is still closing would take the next click as one beside it, and
+# close without opening anew.
+menus_closed() {
+    local window
+    for window in $(xdotool search --onlyvisible --maxdepth 1 --class farbwacht 2>/dev/null); do
+        ! xwininfo -id "$window" 2>/dev/null | grep -q "Override Redirect State: yes" || return 1
+    done
+}
+
+# open_menu X Y [BUTTON]: clicks there once the last menu has gone, and waits until the
+# context menu is on the screen.
 open_menu() {
     local before
+    wait_until 10 menus_closed || fail "a menu of the program stays open"
     before=$(screen_colours "$1" "$2" 40 40)
     xdotool mousemove "$1" "$2" click "${3:-1}"
     wait_for_change "$before" "$1" "$2" 40 40
