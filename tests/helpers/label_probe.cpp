@@ -12,11 +12,15 @@
 #include "picture/test_picture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QPainter>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char *argv[])
@@ -56,6 +60,13 @@ int main(int argc, char *argv[])
         label->setText(text);
     }
     new FirstFrame(&window, label, [] {
+        // The frame is sent; one round trip to the X server makes sure it has been drawn
+        // before a test reads the screen.
+        if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t *connection = x11->connection();
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
+                                                nullptr));
+        }
         std::puts("shown");
         std::fflush(stdout);
     });
