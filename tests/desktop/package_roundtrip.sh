@@ -67,13 +67,15 @@ installed=yes
 # The installed program's first frame: the whole screen white.
 Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 xvfb=$!
-end=$((SECONDS + 5))
+# Beside a busy build Xvfb may take seconds to start; without a display the program aborts.
+end=$((SECONDS + 30))
 while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.05; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb /usr/bin/farbwacht >/dev/null 2>&1 &
 app=$!
 white=
-end=$((SECONDS + 10))
+end=$((SECONDS + 30)) # a first start beside a busy build can take long
 while [ "$SECONDS" -lt "$end" ]; do
     colours=$("$build/tests/x_pixels" 0 60 640 420 2>&1 | tr '\n' ' ')
     [ "$colours" = "FFFFFF " ] && white=yes && break

@@ -26,7 +26,7 @@ new_session() {
     dbus-daemon --session --nofork --nopidfile --print-address=3 \
         3>"$SESSION/bus" >/dev/null 2>&1 &
     PIDS+=($!)
-    wait_until 5 test -s "$SESSION/bus" || fail "no D-Bus session bus"
+    wait_until 10 test -s "$SESSION/bus" || fail "no D-Bus session bus"
     export DBUS_SESSION_BUS_ADDRESS
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$SESSION/bus")
 }

@@ -13,7 +13,7 @@ printf '[Setup]\nMSTime=10\nCombo_Brek=3600\n' >"$work/farbwacht/Duded.ini"
 
 Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 pids+=($!)
-end=$((SECONDS + 5))
+end=$((SECONDS + 30))
 while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.05; done
 DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb "$runner" "$work/farbwacht" \
     >/dev/null 2>&1 &
