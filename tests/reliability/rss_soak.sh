@@ -15,6 +15,7 @@ Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$work/display" 2>/dev/
 pids+=($!)
 end=$((SECONDS + 30))
 while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.05; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb "$runner" "$work/farbwacht" \
     >/dev/null 2>&1 &
 pid=$!
