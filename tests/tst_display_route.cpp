@@ -1,4 +1,5 @@
 #include "display/display_route.h"
+#include "display/wayland_outputs.h"
 #include "display/x_monitors.h"
 #include "strict_warnings.h"
 
@@ -84,6 +85,8 @@ private slots:
     void init() { failOnUnexpectedWarnings(); }
     void choice_data();
     void choice();
+    void turnedOutputsStandOnTheirSide_data();
+    void turnedOutputsStandOnTheirSide();
     void userPlatformWins();
     void stoppedServersBoundTheAnswer();
     void silentCompositorSendsTheProgramToX11_data();
@@ -156,6 +159,29 @@ void TestDisplayRoute::choice()
     // The X server is asked only when Wayland is not exact: a connection to XWayland can
     // start it.
     QCOMPARE(asked, xAsked);
+}
+
+void TestDisplayRoute::turnedOutputsStandOnTheirSide_data()
+{
+    // wl_output.transform, by its numbers in the protocol; a 1920 x 1080 panel.
+    QTest::addColumn<int>("transform");
+    QTest::addColumn<QSize>("desktop");
+    const QSize wide(1920, 1080), tall(1080, 1920);
+    QTest::newRow("normal") << 0 << wide;
+    QTest::newRow("90") << 1 << tall;
+    QTest::newRow("180") << 2 << wide;
+    QTest::newRow("270") << 3 << tall;
+    QTest::newRow("flipped") << 4 << wide;
+    QTest::newRow("flipped 90") << 5 << tall;
+    QTest::newRow("flipped 180") << 6 << wide;
+    QTest::newRow("flipped 270") << 7 << tall;
+}
+
+void TestDisplayRoute::turnedOutputsStandOnTheirSide()
+{
+    QFETCH(int, transform);
+    QFETCH(QSize, desktop);
+    QCOMPARE(desktopPixels(QSize(1920, 1080), transform), desktop);
 }
 
 void TestDisplayRoute::userPlatformWins()

@@ -28,8 +28,13 @@ struct ShownWindow : WindowFixture
             return;
         }
         // QTest reads a null point as "the centre", so the top-left pixel goes by hand.
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), window.mapToGlobal(QPointF(at)),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        sendMove(at);
+    }
+    // A move straight to the window, at a position in scaled units that need not be whole.
+    void sendMove(QPointF at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, window.mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &move);
     }
     bool shown = false;
@@ -51,6 +56,8 @@ private slots:
     void labelDrawsTextOnEachNewBackground();
     void offHidesAtNextMoveAndOnShowsAgain();
     void movesOverTheIconLeaveTheLabel();
+    void positionsRoundAtFractionalScale_data();
+    void positionsRoundAtFractionalScale();
 };
 
 void TestPointerDisplay::storedStateIsRestored_data()
@@ -219,6 +226,31 @@ void TestPointerDisplay::movesOverTheIconLeaveTheLabel()
     f.window.Timer_Timer(); // the icon has gone: the same spot is the window's again
     f.moveTo(QPoint(21, 20));
     QCOMPARE(f.window.Mausposition->text(), u" Bildpunkt 22 x 21 "_s);
+}
+
+void TestPointerDisplay::positionsRoundAtFractionalScale_data()
+{
+    // Qt's positions in scaled units, as a desktop at 1.25 gives them; the screen's pixel is
+    // the nearest one, not the one a truncation lands on.
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("three quarters past a pixel") << QPointF(3, 3) << u" Bildpunkt 5 x 5 "_s;
+    QTest::newRow("half way") << QPointF(2, 2) << u" Bildpunkt 4 x 4 "_s;
+    QTest::newRow("just below a pixel") << QPointF(799.999, 3.199) << u" Bildpunkt 1001 x 5 "_s;
+    QTest::newRow("on a pixel") << QPointF(4, 8) << u" Bildpunkt 6 x 11 "_s;
+}
+
+void TestPointerDisplay::positionsRoundAtFractionalScale()
+{
+    QFETCH(QPointF, at);
+    QFETCH(QString, text);
+    ShownWindow f;
+    QVERIFY(f.shown);
+    if (f.window.devicePixelRatioF() != 1.25)
+        QSKIP("needs a display scaling of 1.25: ctest runs it as tst_pointer_display_at_1_25");
+    // No X server here, as on Wayland: the pixel comes from Qt's position alone.
+    f.sendMove(at);
+    QCOMPARE(f.window.Mausposition->text(), text);
 }
 
 QTEST_MAIN(TestPointerDisplay)

@@ -1,3 +1,4 @@
+#include "fonts/fitted_font.h"
 #include "picture/stretched_picture.h"
 #include "testscreen/embossed_label.h"
 #include "picture/test_picture.h"
@@ -56,12 +57,15 @@ private slots:
     void gridLinesAreSinglePixels();
     void cornerSquaresHoldArrows();
     void gratingsAlternatePixelByPixel();
+    void colourBarsInTheirOrder_data();
+    void colourBarsInTheirOrder();
     void stretchingKeepsPixelsPure_data();
     void stretchingKeepsPixelsPure();
     void partsRepaintLikeTheWhole();
     void testbildShowsPictureAndResolution();
     void testbildAtScreenSizes_data();
     void testbildAtScreenSizes();
+    void resolutionLabelFitsAfterModeChange();
     void storedTestPictureComesBackAtStart();
     void colourChoiceEndsTestPicture();
 
@@ -132,6 +136,44 @@ void TestTestPicture::gratingsAlternatePixelByPixel()
         QCOMPARE(m_picture.pixel(x, y), (x - kGratings.left()) % 2 ? kBlackPixel : kWhitePixel);
     for (int row = kGratings.top(); row <= kGratings.bottom(); ++row)
         QCOMPARE(m_picture.pixel(middle + 20, row), (row - kGratings.top()) % 2 ? kBlackPixel : kWhitePixel);
+}
+
+void TestTestPicture::colourBarsInTheirOrder_data()
+{
+    // Left to right: the fading bars show their colour at the top, the solid ones all down.
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<QRgb>("colour");
+    const std::pair<const char *, QRgb> bars[] = {
+        {"fading red", 0xFFFF0000},   {"fading yellow", 0xFFFFFF00}, {"fading green", 0xFF00FF00},
+        {"fading blue", 0xFF0000FF},  {"red", 0xFFFF0000},           {"yellow", 0xFFFFFF00},
+        {"green", 0xFF00FF00},        {"cyan", 0xFF00FFFF},          {"blue", 0xFF0000FF},
+        {"magenta", 0xFFFF00FF},      {"dark red", 0xFF800000}};
+    static_assert(std::size(bars) == kFadingBars + kSolidBars);
+    for (int i = 0; i < int(std::size(bars)); ++i)
+        QTest::newRow(bars[i].first) << i << bars[i].second;
+}
+
+void TestTestPicture::colourBarsInTheirOrder()
+{
+    QFETCH(int, bar);
+    QFETCH(QRgb, colour);
+    constexpr int kBars = kFadingBars + kSolidBars;
+    const int left = kColourBars.left() + kColourBars.width() * bar / kBars;
+    const int right = kColourBars.left() + kColourBars.width() * (bar + 1) / kBars - 1;
+    const QRect area(QPoint(left, kColourBars.top()), QPoint(right, kColourBars.bottom()));
+    if (bar < kFadingBars) {
+        // The fade's first row is half a step into it.
+        const auto near = [](QRgb a, QRgb b) {
+            return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))}) <= 2;
+        };
+        for (const QPoint at : {area.topLeft(), area.topRight()})
+            QVERIFY2(near(m_picture.pixel(at), colour), qPrintable(QColor(m_picture.pixel(at)).name()));
+        const QRgb bottom = m_picture.pixel(left, area.bottom());
+        QVERIFY2(near(bottom, 0xFFFFFFFF), qPrintable(QColor(bottom).name()));
+    } else {
+        QCOMPARE(coloursIn(m_picture, area), QSet<QRgb>{colour});
+    }
 }
 
 void TestTestPicture::stretchingKeepsPixelsPure_data()
@@ -261,6 +303,30 @@ void TestTestPicture::testbildAtScreenSizes()
                              static_cast<QWidget *>(f.window.Mausposition),
                              static_cast<QWidget *>(f.window.Höhe)})
         QVERIFY(children.indexOf(overlay) > picture);
+}
+
+void TestTestPicture::resolutionLabelFitsAfterModeChange()
+{
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.Testbild_Click();
+    f.window.setGeometry(0, 0, 1024, 768);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QTRY_VERIFY(!f.window.Höhe->isHidden());
+    const QFont before = f.window.Höhe->font();
+
+    // The screen gets a new mode while the picture shows: a longer text in the same box.
+    // The window is hidden meanwhile, so that no half-gigabyte backing store is made for a
+    // 16K screen, and the mode's resize is handled at once.
+    f.window.hide();
+    f.window.resize(15360, 8640);
+    f.window.Form_Resize();
+    const QString text = u"Bildschirm Auflösung 15360 Duded x 8640 Duded"_s;
+    QCOMPARE(f.window.Höhe->text(), text);
+    const QFont fitted = fontFittingBox(EmbossedLabel::classicFont(), text, f.window.Höhe->size());
+    QVERIFY2(fitted != before, "the longer text should need a smaller font");
+    QCOMPARE(f.window.Höhe->font(), fitted);
 }
 
 void TestTestPicture::storedTestPictureComesBackAtStart()

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 struct Output
 {
     WaylandOutput facts;
-    bool turned = false; // a portrait monitor: the mode is given as the panel is built
+    int transform = WL_OUTPUT_TRANSFORM_NORMAL;
     wl_output *output = nullptr;
     zxdg_output_v1 *xdgOutput = nullptr;
 };
@@ -39,8 +39,7 @@ struct Globals
 void outputGeometry(void *data, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
                     const char *, const char *, int32_t transform)
 {
-    // The odd transforms turn the output by 90 or 270 degrees.
-    static_cast<Output *>(data)->turned = transform % 2 == 1;
+    static_cast<Output *>(data)->transform = transform;
 }
 
 void outputMode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t)
@@ -204,6 +203,12 @@ Connection connectBounded(int &fd, Clock::time_point deadline)
 
 } // namespace
 
+QSize desktopPixels(QSize mode, int transform)
+{
+    // 1, 3, 5 and 7: turned by 90 or 270 degrees, the last two after a flip.
+    return transform % 2 == 1 ? mode.transposed() : mode;
+}
+
 std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound, bool *silent)
 {
     const Clock::time_point deadline = Clock::now() + bound;
@@ -244,8 +249,7 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
         result->fractionalScale = globals.fractionalScale;
         for (const auto &output : globals.outputs) {
             result->outputs.push_back(output->facts);
-            if (output->turned)
-                result->outputs.back().pixels.transpose();
+            result->outputs.back().pixels = desktopPixels(output->facts.pixels, output->transform);
         }
     }
     for (const auto &output : globals.outputs) {

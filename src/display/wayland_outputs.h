@@ -24,6 +24,11 @@ struct WaylandDisplay
     bool fractionalScale = false;
 };
 
+// An output's current mode as the desktop stands. `transform` is the output's
+// wl_output.transform: the odd ones (90 and 270 degrees, flipped or not) stand the panel on
+// its side, so its mode, given as the panel is built, is turned.
+QSize desktopPixels(QSize mode, int transform);
+
 // Asks the compositor named by WAYLAND_DISPLAY for its outputs on a connection of our own.
 // Gives nothing when there is no compositor or it does not answer within `bound`, the
 // connection included: a stopped compositor, or one whose queue of new clients is full, must

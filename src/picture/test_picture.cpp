@@ -17,7 +17,7 @@ namespace {
 const QColor kGray = QColor::fromRgb(kGridGray);
 
 // Layout of the centre panel, from the top down.
-constexpr int kBarsHeight = 130;
+static_assert(kColourBars.topLeft() == kPanel.topLeft() && kColourBars.width() == kPanel.width());
 constexpr int kStarsHeight = 98;
 constexpr int kTitleHeight = 80;
 
@@ -95,8 +95,8 @@ void drawCircle(QPainter &p)
 
 void drawColourBars(QPainter &p, QRect area)
 {
-    const std::array<QColor, 4> fading{Qt::red, Qt::yellow, Qt::green, Qt::blue};
-    const std::array<QColor, 7> solid{Qt::red,  Qt::yellow,  Qt::green,  Qt::cyan,
+    const std::array<QColor, kFadingBars> fading{Qt::red, Qt::yellow, Qt::green, Qt::blue};
+    const std::array<QColor, kSolidBars> solid{Qt::red,  Qt::yellow,  Qt::green,  Qt::cyan,
                                       Qt::blue, Qt::magenta, QColor(128, 0, 0)};
     constexpr int kBars = int(fading.size() + solid.size());
     for (int i = 0; i < kBars; ++i) {
@@ -206,7 +206,7 @@ QImage draw()
         band.setTop(band.top() + height);
         return taken;
     };
-    drawColourBars(p, takeBand(kBarsHeight));
+    drawColourBars(p, takeBand(kColourBars.height()));
     drawStarbursts(p, takeBand(kStarsHeight));
     drawTitle(p, takeBand(kTitleHeight));
     drawGratings(p, takeBand(kGratings.height()));

@@ -24,6 +24,11 @@ inline constexpr int kCornerSquare = 60;
 // The centre panel and, inside it, the one-pixel line gratings (vertical lines in the left
 // half, horizontal lines in the right half), white on even and black on odd pixels.
 inline constexpr QRect kPanel{217, 89, 590, 590};
+// The colour bars along the panel's top: four fading from a colour at the top to white at the
+// bottom, then seven solid ones, each a whole number of pixels wide.
+inline constexpr QRect kColourBars{217, 89, 590, 130};
+inline constexpr int kFadingBars = 4;
+inline constexpr int kSolidBars = 7;
 inline constexpr QRect kGratings{217, 397, 590, 60};
 
 // Draws the picture; needs the font system for its lettering.
