@@ -1,5 +1,6 @@
 #include "autochange/auto_change_dialog.h"
 #include "autochange/change_settings.h"
+#include "testscreen/timed_change.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
 
@@ -87,7 +88,7 @@ void TestTimedChange::startRunsAtTheStoredPace()
     QVERIFY(f.running());
     QCOMPARE(f.window.Timer_Auto->interval(), 500);
     QCOMPARE(f.window.Timer_Auto->timerType(), Qt::PreciseTimer);
-    QCOMPARE(f.window.autoStartTime(), 123456);
+    QCOMPARE(f.window.timedChange().autoStartTime(), 123456);
     QCOMPARE(f.window.BackColor(), kWhite); // the first tick comes one pause later
 }
 
@@ -313,7 +314,7 @@ void TestTimedChange::tickWhileTheChooserWaits()
 
     f.window.ColorIndex_Click(6);
 
-    QCOMPARE(f.window.autoIndex(), 1); // the tick painted white meanwhile
+    QCOMPARE(f.window.timedChange().autoIndex(), 1); // the tick painted white meanwhile
     QCOMPARE(f.window.BackColor(), chosen);
     QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"6"_s);
     QCOMPARE(f.marks(), (QStringList{u"ColorIndex(6)"_s, u"AUTO_Wechsel"_s,

@@ -1,7 +1,6 @@
 #include "testscreen/test_window.h"
 
 #include "autochange/auto_change_dialog.h"
-#include "autochange/change_settings.h"
 #include "fonts/fitted_font.h"
 #include "settings/settings_store.h"
 #include "settings/stored_settings.h"
@@ -10,6 +9,7 @@
 #include "testscreen/embossed_label.h"
 #include "picture/stretched_picture.h"
 #include "testscreen/first_frame.h"
+#include "testscreen/timed_change.h"
 #include "placement/minimised_window.h"
 #include "placement/native_window.h"
 #include "placement/screen_placement.h"
@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <chrono>
@@ -73,11 +72,11 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     , Mausposition(new EmbossedLabel(u"Höhe + Breit"_s, Qt::AlignLeft | Qt::AlignVCenter, this))
     , Höhe(new EmbossedLabel(u"Höhe + Breit"_s, Qt::AlignHCenter | Qt::AlignTop, this))
     , Timer(new QTimer(this))
-    , Timer_Auto(new QTimer(this))
     , Menu(new QMenu(this))
     , m_store(store)
     , m_placement(new ScreenPlacement(this))
     , m_firstFrame(new FirstFrame(this, ImageTestBild, [this] { afterFirstFrame(); }))
+    , m_timedChange(new TimedChange(store, this))
 {
     new MinimisedWindow(this); // the window owns it; it watches the window's state
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -111,9 +110,6 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     Timer->setObjectName(u"Timer"_s);
     Timer->setInterval(iconMilliseconds());
     Timer->start();
-
-    Timer_Auto->setObjectName(u"Timer_Auto"_s);
-    Timer_Auto->setTimerType(Qt::PreciseTimer);
 
     buildMenu();
     connectHandlers();
@@ -171,7 +167,7 @@ void Farbwacht::onChosen(QAction *entry, Handler handler)
 void Farbwacht::connectHandlers()
 {
     connect(Timer, &QTimer::timeout, this, &Farbwacht::Timer_Timer);
-    connect(Timer_Auto, &QTimer::timeout, this, &Farbwacht::Timer_Auto_Timer);
+    connect(m_timedChange->timer(), &QTimer::timeout, this, &Farbwacht::Timer_Auto_Timer);
     connect(&m_store, &SettingsStore::readLate, this, &Farbwacht::storeReadLate);
 
     for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
@@ -195,13 +191,12 @@ void Farbwacht::Form_Load()
 void Farbwacht::replayStoredChoice()
 {
     const QString last = StoredSettings::read(m_store, StoredSettings::Index);
-    const QScopedValueRollback replaying(m_choiceSync, SettingsStore::Sync::Replay);
     for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
         if (last == QString::number(i))
-            ColorIndex_Click(qint16(i));
+            selectColour(qint16(i), SettingsStore::Sync::Replay);
     }
     if (last == QString::number(kTestPictureChoice))
-        Testbild_Click();
+        selectTestPicture(SettingsStore::Sync::Replay);
 }
 
 void Farbwacht::restoreDisplaySetting()
@@ -258,6 +253,11 @@ void Farbwacht::Form_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, int x, i
 
 void Farbwacht::ColorIndex_Click(qint16 index)
 {
+    selectColour(index, SettingsStore::Sync::Now);
+}
+
+void Farbwacht::selectColour(qint16 index, SettingsStore::Sync sync)
+{
     if (index < 0 || std::size_t(index) >= ColorIndex.size())
         return;
 
@@ -283,14 +283,14 @@ void Farbwacht::ColorIndex_Click(qint16 index)
     showIcon();
     Mausposition->setBackColor(m_backColor);
     showNow();
-    storeChoice(index);
+    storeChoice(index, sync);
 }
 
-void Farbwacht::storeChoice(int index)
+void Farbwacht::storeChoice(int index, SettingsStore::Sync sync)
 {
-    if (m_choiceSync != SettingsStore::Sync::Replay)
+    if (sync != SettingsStore::Sync::Replay)
         m_choiceMade = true;
-    StoredSettings::save(m_store, StoredSettings::Index, QString::number(index), m_choiceSync);
+    StoredSettings::save(m_store, StoredSettings::Index, QString::number(index), sync);
 }
 
 bool Farbwacht::takeColourFromChooser()
@@ -331,19 +331,16 @@ void Farbwacht::AUTO_Wechsel_Click()
     StoredSettings::save(m_store, StoredSettings::Go, u"False"_s);
     if (AUTO_Wechsel->isChecked()) {
         AUTO_Wechsel->setChecked(false);
-        Timer_Auto->stop();
+        m_timedChange->stop();
         return;
     }
 
     AUTO_Wechsel->setChecked(true);
     runChangeDialog();
-    if (StoredSettings::readTruth(m_store, StoredSettings::Go)) {
-        AutoStartTime = steadyMilliseconds();
-        Timer_Auto->start(pauseMilliseconds(
-            StoredSettings::read(m_store, StoredSettings::MSTime)));
-    } else {
+    if (StoredSettings::readTruth(m_store, StoredSettings::Go))
+        m_timedChange->start(steadyMilliseconds());
+    else
         AUTO_Wechsel->setChecked(false);
-    }
 }
 
 void Farbwacht::runChangeDialog()
@@ -362,6 +359,11 @@ qint64 Farbwacht::steadyMilliseconds() const
 
 void Farbwacht::Testbild_Click()
 {
+    selectTestPicture(SettingsStore::Sync::Now);
+}
+
+void Farbwacht::selectTestPicture(SettingsStore::Sync sync)
+{
     for (QAction *element : ColorIndex)
         element->setChecked(false);
     // Before the first frame the label waits for it: its text starts the font system, and
@@ -375,7 +377,7 @@ void Farbwacht::Testbild_Click()
     setBackColor(Qt::black);
     showIcon();
     showNow();
-    storeChoice(kTestPictureChoice);
+    storeChoice(kTestPictureChoice, sync);
 }
 
 void Farbwacht::Bildpunktanzeige_Click()
@@ -409,24 +411,14 @@ void Farbwacht::Timer_Timer()
 
 void Farbwacht::Timer_Auto_Timer()
 {
-    // Whole seconds between the start and now, each read to the whole second.
-    const qint64 elapsed = steadyMilliseconds() / 1000 - AutoStartTime / 1000;
-    const double limit = durationSeconds(
-        StoredSettings::read(m_store, StoredSettings::Combo_Brek));
-    const bool lastTick = double(elapsed) >= limit;
-    if (lastTick) {
-        Timer_Auto->stop();
+    const TimedChange::Tick tick = m_timedChange->tick(steadyMilliseconds());
+    if (tick.last)
         AUTO_Wechsel->setChecked(false);
-    }
-    // The last tick still paints.
-    AutoIndex = fixedColourFrom(AutoIndex);
     // The next tick overwrites this one's "Index" anyway: waiting for the disk at each tick
     // would cost the pace, so a tick's choice reaches the disk within a second, and the
     // colour the change ends on before this handler returns.
-    const QScopedValueRollback passing(
-        m_choiceSync, lastTick ? SettingsStore::Sync::Now : SettingsStore::Sync::Soon);
-    ColorIndex_Click(qint16(AutoIndex));
-    ++AutoIndex;
+    selectColour(qint16(tick.colour),
+                 tick.last ? SettingsStore::Sync::Now : SettingsStore::Sync::Soon);
 }
 
 void Farbwacht::showIcon()

@@ -19,9 +19,10 @@ class QMenu;
 class QTimer;
 class ScreenPlacement;
 class StretchedPicture;
+class TimedChange;
 
 // The test window: the whole screen as one test surface, worked through a context menu that
-// a click anywhere opens. It owns its overlays, both timers and the state of the timed change.
+// a click anywhere opens. It owns its overlays, the icon's timer and the timed change.
 class Farbwacht : public QWidget
 {
     Q_OBJECT
@@ -31,10 +32,7 @@ public:
     ~Farbwacht() override;
 
     QColor BackColor() const { return m_backColor; }
-    // The timed change: the colour index painted at the next tick (kept across changes
-    // within a run), and the start of the running change on the steady clock, in ms.
-    int autoIndex() const { return AutoIndex; }
-    qint64 autoStartTime() const { return AutoStartTime; }
+    const TimedChange &timedChange() const { return *m_timedChange; }
 
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and follows that screen from then on.
@@ -95,7 +93,12 @@ private:
     void showResolutionLabel();
     // What can wait until the colour is on the screen.
     void afterFirstFrame();
-    void storeChoice(int index);
+    // A colour entry or the test picture chosen, by the user or by the code, stored with
+    // `sync`: a tick of the timed change that the next tick replaces needs no wait for the
+    // disk, and the stored choice replayed at start repeats what was read.
+    void selectColour(qint16 index, SettingsStore::Sync sync);
+    void selectTestPicture(SettingsStore::Sync sync);
+    void storeChoice(int index, SettingsStore::Sync sync);
     // The load step's two halves; a file that comes in late gives each of them again, unless
     // the user has made that choice in the meantime.
     void replayStoredChoice();
@@ -109,8 +112,7 @@ private:
     EmbossedLabel *const Mausposition;
     EmbossedLabel *const Höhe;
 
-    QTimer *const Timer;      // hides the icon one second after a change
-    QTimer *const Timer_Auto; // paces the timed change
+    QTimer *const Timer; // hides the icon one second after a change
 
     // The context menu and its entries. ColorIndex[2] is a separator that still keeps a mark.
     QMenu *const Menu;
@@ -123,18 +125,12 @@ private:
 
     QColorDialog *CommonDialog = nullptr; // made on first use
 
-    int AutoIndex = 0;
-    qint64 AutoStartTime = 0;
-
     SettingsStore &m_store;
     ScreenPlacement *const m_placement;
     FirstFrame *const m_firstFrame;
+    TimedChange *const m_timedChange;
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
-    // How the choice being made is stored: a tick of the timed change that the next tick
-    // replaces needs no wait for the disk, and the stored choice replayed at start repeats
-    // what was read.
-    SettingsStore::Sync m_choiceSync = SettingsStore::Sync::Now;
     bool m_choiceMade = false;    // a colour or the test picture chosen since the start
     bool m_displayChosen = false; // the position display switched since the start
 };
