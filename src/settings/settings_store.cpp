@@ -1,10 +1,10 @@
 #include "settings/settings_store.h"
 
+#include "settings/file_book.h"
 #include "settings/ini_text.h"
 #include "settings/settings_file.h"
 
 #include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,51 +20,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A value written with Sync::Soon reaches the disk within this time.
-constexpr auto kSoonSync = 1000ms;
-
-// A write that failed (an unwritable folder, a full disk) is tried again after a pause that
-// doubles up to half a minute.
-constexpr auto kFirstRetry = 10ms;
-constexpr auto kLastRetry = 30000ms;
-
 // The workers are told to end; one stuck in the file system is left to the end of the process.
 constexpr auto kWorkerExitWait = 100ms;
 
-struct PendingValue
-{
-    QString value;
-    quint64 generation;
-};
-
 } // namespace
-
-// One application's file as the workers last saw it, and what waits to be written to it.
-struct ApplicationFile
-{
-    QByteArray path;
-    IniText::Values onDisk;
-    std::map<QString, PendingValue> pending; // newer than the file; reads see these first
-
-    quint64 readsAsked = 0;
-    quint64 readsDone = 0;
-    quint64 replaces = 0; // a read begun before a replace is older than what the writer saw
-    bool everRead = false;      // onDisk holds what the file held at some moment
-    bool answeredEarly = false; // a call got a default before the first read came in
-
-    bool allSynced() const { return pending.empty() && !unsynced; } // saved values on the disk
-
-    quint64 attempts = 0; // writes tried, whether they worked or not
-    bool failing = false; // the last write failed: callers do not wait for the next
-
-    quint64 savedGeneration = 0;  // every value up to it is in the file
-    quint64 syncedGeneration = 0; // ... and on the disk
-    quint64 syncWanted = 0;       // the last value saved with Sync::Now
-    std::optional<QByteArray> unsynced; // a file replaced without a sync yet
-    Clock::time_point syncDue;
-    Clock::time_point retryAt;
-    Clock::duration retryPause{};
-};
 
 struct SettingsState
 {
@@ -79,7 +38,7 @@ struct SettingsState
     std::condition_variable writerWake;
     std::condition_variable answered;
 
-    std::map<QString, ApplicationFile> files;
+    std::map<QString, FileBook> files;
     std::deque<QString> readQueue;
     quint64 generation = 0;
     std::optional<Clock::time_point> attemptStarted; // a write under way since then
@@ -92,32 +51,31 @@ struct SettingsState
     bool readerDone = false;
     bool writerDone = false;
 
-    ApplicationFile &file(const QString &application)
+    FileBook &file(const QString &application)
     {
-        auto [it, added] = files.try_emplace(application);
-        if (added && !folder.isEmpty())
-            it->second.path = folder + '/' + QFile::encodeName(application) + ".ini";
-        else if (added)
-            it->second.everRead = true; // memory only: there is nothing to read
-        return it->second;
+        auto found = files.find(application);
+        if (found == files.end()) {
+            QByteArray path;
+            if (!folder.isEmpty())
+                path = folder + '/' + QFile::encodeName(application) + ".ini";
+            found = files.try_emplace(application, std::move(path)).first;
+        }
+        return found->second;
     }
 
-    // The first read of the file is in: whoever got a default before it is told.
-    void firstReadDone(const QString &application, ApplicationFile &file)
+    // The first read of the file is in, and a caller got a default before it: it is told.
+    void tellReadLate(bool tell, const QString &application)
     {
-        if (file.everRead)
-            return;
-        file.everRead = true;
-        if (file.answeredEarly && readLate)
+        if (tell && readLate)
             readLate(application);
     }
 
     // The writer cannot store this file now: its last write failed, or a write has waited
     // longer than a save would wait (a lock another process keeps, a disk that does not
     // answer).
-    bool stalled(const ApplicationFile &file) const
+    bool stalled(const FileBook &file) const
     {
-        return file.failing || (attemptStarted && Clock::now() - *attemptStarted > saveWait);
+        return file.failing() || (attemptStarted && Clock::now() - *attemptStarted > saveWait);
     }
 
     bool allOnDisk() const
@@ -138,21 +96,16 @@ void runReader(const std::shared_ptr<SettingsState> &state)
             break;
         const QString application = state->readQueue.front();
         state->readQueue.pop_front();
-        ApplicationFile &file = state->file(application);
-        const quint64 asked = file.readsAsked;
-        const quint64 replacesBefore = file.replaces;
-        const QByteArray path = file.path;
+        FileBook &file = state->file(application);
+        const FileBook::ReadStart start = file.startRead();
+        const QByteArray path = file.path();
 
         lock.unlock();
         const SettingsFile::ReadResult read = SettingsFile::read(path);
         IniText::Values values = IniText::parse(read.text);
         lock.lock();
 
-        if (file.replaces == replacesBefore) {
-            file.onDisk.swap(values);
-            state->firstReadDone(application, file);
-        }
-        file.readsDone = std::max(file.readsDone, asked);
+        state->tellReadLate(file.readDone(start, values), application);
         state->answered.notify_all();
         // The old values go while nobody waits for the mutex on their account.
         lock.unlock();
@@ -172,7 +125,7 @@ struct WriteOutcome
 
 // Merges the values into the file as it is now, under the writers' lock, and replaces it.
 WriteOutcome writeValues(const QByteArray &folder, const QByteArray &path,
-                         const std::map<QString, PendingValue> &values, SettingsFile::Sync sync)
+                         const std::map<QString, QString> &values, SettingsFile::Sync sync)
 {
     if (!SettingsFile::makeFolder(folder))
         return {};
@@ -181,10 +134,9 @@ WriteOutcome writeValues(const QByteArray &folder, const QByteArray &path,
     if (current.state == SettingsFile::Read::Unreadable)
         return {};
     QByteArray text = current.text;
-    for (const auto &[address, pending] : values) {
+    for (const auto &[address, value] : values) {
         const qsizetype slash = address.indexOf(u'/');
-        text = IniText::withValue(text, address.first(slash), address.sliced(slash + 1),
-                                  pending.value);
+        text = IniText::withValue(text, address.first(slash), address.sliced(slash + 1), value);
     }
     // Read under the lock, the file is what every instance has written so far: when it holds
     // the values already (the stored choice replayed at start), writing it again would only
@@ -201,70 +153,40 @@ WriteOutcome writeValues(const QByteArray &folder, const QByteArray &path,
 }
 
 // Writes one application's waiting values; called with the lock held, returns with it held.
-void writeFile(SettingsState &state, const QString &application, ApplicationFile &file,
+void writeFile(SettingsState &state, const QString &application, FileBook &file,
                std::unique_lock<std::mutex> &lock)
 {
-    const std::map<QString, PendingValue> values = file.pending;
-    quint64 newest = 0;
-    for (const auto &[address, pending] : values)
-        newest = std::max(newest, pending.generation);
-    const bool syncNow = state.flushing || file.syncWanted > file.syncedGeneration;
-    const auto sync = syncNow ? SettingsFile::Sync::Now : SettingsFile::Sync::Later;
-    const QByteArray path = file.path;
+    const FileBook::Write write = file.startWrite(state.flushing);
+    const QByteArray path = file.path();
 
     state.attemptStarted = Clock::now();
     lock.unlock();
-    WriteOutcome outcome = writeValues(state.folder, path, values, sync);
+    WriteOutcome outcome = writeValues(
+        state.folder, path, write.values,
+        write.syncNow ? SettingsFile::Sync::Now : SettingsFile::Sync::Later);
     lock.lock();
     state.attemptStarted.reset();
-    ++file.attempts;
 
-    const auto now = Clock::now();
-    file.failing = !outcome.target;
     if (!outcome.target) {
-        file.retryPause = std::clamp<Clock::duration>(file.retryPause * 2, kFirstRetry, kLastRetry);
-        file.retryAt = now + file.retryPause;
+        file.writeFailed(Clock::now());
         return;
     }
-    file.retryPause = {};
-    file.onDisk.swap(outcome.values);
-    state.firstReadDone(application, file);
-    ++file.replaces;
-    const auto freeOldValues = qScopeGuard([&] {
-        lock.unlock();
-        outcome.values = {};
-        lock.lock();
-    });
-    file.savedGeneration = newest;
-    std::erase_if(file.pending, [newest](const auto &entry) {
-        return entry.second.generation <= newest;
-    });
-    if (!outcome.replaced) {
-        // Nothing new was written; what the file holds is on the disk unless a replace of
-        // ours still waits for its sync, which is then due at once if this value must be.
-        if (!file.unsynced)
-            file.syncedGeneration = newest;
-        else if (syncNow)
-            file.syncDue = now;
-    } else if (syncNow) {
-        file.syncedGeneration = newest;
-        file.unsynced.reset();
-    } else {
-        if (!file.unsynced)
-            file.syncDue = now + kSoonSync;
-        file.unsynced = outcome.target;
-    }
+    const bool tell =
+        file.writeDone(write, outcome.values, *outcome.target, outcome.replaced, Clock::now());
+    state.tellReadLate(tell, application);
+    // The old values go while nobody waits for the mutex on their account.
+    lock.unlock();
+    outcome.values = {};
+    lock.lock();
 }
 
-void syncFile(ApplicationFile &file, std::unique_lock<std::mutex> &lock)
+void syncFile(FileBook &file, std::unique_lock<std::mutex> &lock)
 {
-    const QByteArray target = *file.unsynced;
-    const quint64 covered = file.savedGeneration;
-    file.unsynced.reset();
+    const FileBook::SyncJob job = file.startSync();
     lock.unlock();
-    SettingsFile::syncToDisk(target);
+    SettingsFile::syncToDisk(job.target);
     lock.lock();
-    file.syncedGeneration = std::max(file.syncedGeneration, covered);
+    file.syncDone(job.covered);
 }
 
 void runWriter(const std::shared_ptr<SettingsState> &state)
@@ -275,21 +197,19 @@ void runWriter(const std::shared_ptr<SettingsState> &state)
         std::optional<Clock::time_point> nextWake;
         bool worked = false;
         for (auto &[application, file] : state->files) {
-            if (!file.pending.empty()) {
-                if (now >= file.retryAt) {
-                    writeFile(*state, application, file, lock);
-                    worked = true;
-                    break; // saves came in meanwhile: look again from the start
-                }
-                nextWake = std::min(nextWake.value_or(file.retryAt), file.retryAt);
-            } else if (file.unsynced) {
-                if (now >= file.syncDue || state->flushing) {
-                    syncFile(file, lock);
-                    worked = true;
-                    break;
-                }
-                nextWake = std::min(nextWake.value_or(file.syncDue), file.syncDue);
-            }
+            Clock::time_point wake;
+            const FileBook::Due due = file.due(now, state->flushing, wake);
+            if (due == FileBook::Due::Write)
+                writeFile(*state, application, file, lock);
+            else if (due == FileBook::Due::Sync)
+                syncFile(file, lock);
+            else if (due == FileBook::Due::Later)
+                nextWake = std::min(nextWake.value_or(wake), wake);
+            worked = due == FileBook::Due::Write || due == FileBook::Due::Sync;
+            // The work took time with the mutex let go: `now` is old and the other files may
+            // have changed, so all are looked at again.
+            if (worked)
+                break;
         }
         if (worked) {
             state->answered.notify_all();
@@ -370,22 +290,22 @@ SettingsStore::~SettingsStore()
 bool SettingsStore::load(const QStringList &applications)
 {
     std::unique_lock lock(m_state->mutex);
-    std::vector<std::pair<ApplicationFile *, quint64>> asked;
+    std::vector<std::pair<FileBook *, quint64>> asked;
     for (const QString &application : applications) {
-        ApplicationFile &file = m_state->file(application);
-        if (file.everRead)
+        FileBook &file = m_state->file(application);
+        if (file.everRead())
             continue;
-        asked.emplace_back(&file, ++file.readsAsked);
+        asked.emplace_back(&file, file.askRead());
         m_state->readQueue.push_back(application);
     }
     m_state->readerWake.notify_one();
     const bool read = m_state->answered.wait_for(lock, m_waits.firstRead, [&] {
         return std::all_of(asked.cbegin(), asked.cend(), [](const auto &entry) {
-            return entry.first->readsDone >= entry.second || entry.first->everRead;
+            return entry.first->readAnswered(entry.second) || entry.first->everRead();
         });
     });
     for (const auto &[file, number] : asked)
-        file->answeredEarly = !file->everRead;
+        file->answeredUnread();
     return read;
 }
 
@@ -396,17 +316,17 @@ bool SettingsStore::flush(std::chrono::milliseconds bound)
         return false;
     // One more try for what failed before, without waiting for its pause; a file whose try
     // fails again is given up for now.
-    std::map<const ApplicationFile *, quint64> attemptsBefore;
+    std::map<const FileBook *, quint64> attemptsBefore;
     for (auto &[application, file] : m_state->files) {
-        file.retryAt = {};
-        attemptsBefore[&file] = file.attempts;
+        file.retryNow();
+        attemptsBefore[&file] = file.attempts();
     }
     m_state->flushing = true;
     m_state->writerWake.notify_all();
     m_state->answered.wait_for(lock, bound, [&] {
         return std::all_of(m_state->files.cbegin(), m_state->files.cend(), [&](const auto &entry) {
-            const ApplicationFile &file = entry.second;
-            return file.allSynced() || (file.failing && file.attempts > attemptsBefore[&file]);
+            const FileBook &file = entry.second;
+            return file.allSynced() || (file.failing() && file.attempts() > attemptsBefore[&file]);
         });
     });
     m_state->flushing = false;
@@ -418,40 +338,36 @@ QString SettingsStore::GetSetting(const QString &application, const QString &sec
 {
     const QString address = IniText::address(section, key);
     std::unique_lock lock(m_state->mutex);
-    ApplicationFile &file = m_state->file(application);
-    if (const auto pending = file.pending.find(address); pending != file.pending.end())
-        return pending->second.value;
-    // Each read looks at the file again, so a value another instance wrote is seen at once.
-    // While an earlier read is still unanswered the disk is stalled: the last values serve.
-    if (!m_state->folder.isEmpty() && file.readsDone == file.readsAsked) {
-        const quint64 asked = ++file.readsAsked;
+    FileBook &file = m_state->file(application);
+    // Each read looks at the file again, so a value another instance wrote is seen at once;
+    // one saved here and not yet written is the newest already. While an earlier read is
+    // still unanswered the disk is stalled: the last values serve.
+    if (const std::optional<QString> saved = file.savedValue(address))
+        return *saved;
+    if (!m_state->folder.isEmpty() && !file.readUnanswered()) {
+        const quint64 asked = file.askRead();
         m_state->readQueue.push_back(application);
         m_state->readerWake.notify_one();
-        m_state->answered.wait_for(lock, m_waits.read, [&] { return file.readsDone >= asked; });
+        m_state->answered.wait_for(lock, m_waits.read, [&] { return file.readAnswered(asked); });
     }
-    if (!file.everRead)
-        file.answeredEarly = true;
-    return file.onDisk.find(address).value_or(defaultValue);
+    file.answeredUnread();
+    return file.value(address).value_or(defaultValue);
 }
 
 void SettingsStore::SaveSetting(const QString &application, const QString &section,
                                 const QString &key, const QString &value, Sync sync)
 {
     std::unique_lock lock(m_state->mutex);
-    ApplicationFile &file = m_state->file(application);
-    if (sync == Sync::Replay && !file.everRead)
-        return; // perhaps a default: the stored value, once read, must not be replaced by it
+    FileBook &file = m_state->file(application);
     const quint64 generation = ++m_state->generation;
-    file.pending[IniText::address(section, key)] = {value, generation};
+    if (!file.save(IniText::address(section, key), value, generation, sync))
+        return;
     if (m_state->folder.isEmpty())
         return; // kept in memory for the run
-    if (sync == Sync::Now)
-        file.syncWanted = generation;
     m_state->writerWake.notify_one();
     if (sync == Sync::Now && !m_state->stalled(file)) {
-        m_state->answered.wait_for(lock, m_waits.save, [&] {
-            return file.syncedGeneration >= generation || file.failing;
-        });
+        m_state->answered.wait_for(lock, m_waits.save,
+                                   [&] { return file.savedOrFailing(generation); });
     }
 }
 

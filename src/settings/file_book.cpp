@@ -1,0 +1,138 @@
+#include "settings/file_book.h"
+
+#include <algorithm>
+
+FileBook::FileBook(QByteArray path)
+    : m_path(std::move(path))
+    , m_everRead(m_path.isEmpty()) // memory only: there is nothing to read
+{
+}
+
+std::optional<QString> FileBook::value(const QString &address) const
+{
+    if (std::optional<QString> saved = savedValue(address))
+        return saved;
+    return m_onDisk.find(address);
+}
+
+std::optional<QString> FileBook::savedValue(const QString &address) const
+{
+    const auto pending = m_pending.find(address);
+    if (pending == m_pending.end())
+        return std::nullopt;
+    return pending->second.value;
+}
+
+void FileBook::answeredUnread()
+{
+    if (!m_everRead)
+        m_answeredEarly = true;
+}
+
+bool FileBook::firstRead()
+{
+    if (m_everRead)
+        return false;
+    m_everRead = true;
+    return m_answeredEarly;
+}
+
+bool FileBook::readDone(ReadStart start, IniText::Values &values)
+{
+    bool tell = false;
+    if (m_replaces == start.replaces) {
+        m_onDisk.swap(values);
+        tell = firstRead();
+    }
+    m_readsDone = std::max(m_readsDone, start.asked);
+    return tell;
+}
+
+bool FileBook::save(const QString &address, const QString &value, quint64 generation,
+                    SettingsStore::Sync sync)
+{
+    if (sync == SettingsStore::Sync::Replay && !m_everRead)
+        return false;
+    m_pending[address] = {value, generation};
+    if (sync == SettingsStore::Sync::Now)
+        m_syncWanted = generation;
+    return true;
+}
+
+FileBook::Due FileBook::due(Clock::time_point now, bool flushing, Clock::time_point &wake) const
+{
+    if (!m_pending.empty()) {
+        if (now >= m_retryAt)
+            return Due::Write;
+        wake = m_retryAt;
+        return Due::Later;
+    }
+    if (m_unsynced) {
+        if (now >= m_syncDue || flushing)
+            return Due::Sync;
+        wake = m_syncDue;
+        return Due::Later;
+    }
+    return Due::Nothing;
+}
+
+FileBook::Write FileBook::startWrite(bool flushing) const
+{
+    Write write{{}, 0, flushing || m_syncWanted > m_syncedGeneration};
+    for (const auto &[address, pending] : m_pending) {
+        write.values.emplace(address, pending.value);
+        write.newest = std::max(write.newest, pending.generation);
+    }
+    return write;
+}
+
+void FileBook::writeFailed(Clock::time_point now)
+{
+    ++m_attempts;
+    m_failing = true;
+    m_retryPause = std::clamp<Clock::duration>(m_retryPause * 2, kFirstRetry, kLastRetry);
+    m_retryAt = now + m_retryPause;
+}
+
+bool FileBook::writeDone(const Write &write, IniText::Values &values, const QByteArray &target,
+                         bool replaced, Clock::time_point now)
+{
+    ++m_attempts;
+    m_failing = false;
+    m_retryPause = {};
+    m_onDisk.swap(values);
+    const bool tell = firstRead();
+    ++m_replaces;
+    m_savedGeneration = write.newest;
+    std::erase_if(m_pending, [&write](const auto &entry) {
+        return entry.second.generation <= write.newest;
+    });
+    if (!replaced) {
+        // Nothing new was written; what the file holds is on the disk unless a replace of
+        // ours still waits for its sync, which is then due at once if this value must be.
+        if (!m_unsynced)
+            m_syncedGeneration = write.newest;
+        else if (write.syncNow)
+            m_syncDue = now;
+    } else if (write.syncNow) {
+        m_syncedGeneration = write.newest;
+        m_unsynced.reset();
+    } else {
+        if (!m_unsynced)
+            m_syncDue = now + kSoonSync;
+        m_unsynced = target;
+    }
+    return tell;
+}
+
+FileBook::SyncJob FileBook::startSync()
+{
+    SyncJob job{*m_unsynced, m_savedGeneration};
+    m_unsynced.reset();
+    return job;
+}
+
+void FileBook::syncDone(quint64 covered)
+{
+    m_syncedGeneration = std::max(m_syncedGeneration, covered);
+}
