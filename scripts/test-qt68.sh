@@ -5,11 +5,10 @@
 # tests run the program of that build on this machine's headless compositors: Qt 6.8 draws
 # Wayland buffers at KWin's fractional scales. Needs root (debootstrap, chroot); without it,
 # says so and exits 77.
-#   bash scripts/test-qt68.sh [--root-only|--build-only|--tests-only] [--also FARBWACHT PROBE]...
-#                             [ROOT_FOLDER]                  default: build/trixie-root
+#   bash scripts/test-qt68.sh [--root-only|--build-only|--tests-only] [ROOT_FOLDER]
+#                                                    default: build/trixie-root
 # --root-only makes the root and stops, --build-only also builds, --tests-only runs the tests
-# of the last build: the test command does each while other work runs. --also gives the
-# compositor tests another build's program and label probe to check on the same compositors.
+# of the last build: the test command does each while other work runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" = 0 ] || { echo "SKIP: debootstrap and chroot need root"; exit 77; }
@@ -20,11 +19,6 @@ case "${1:-}" in
     shift
     ;;
 esac
-also=()
-while [ "${1:-}" = --also ]; do
-    also+=("$(realpath "$2")" "$(realpath "$3")")
-    shift 3
-done
 root=$(realpath -m "${1:-build/trixie-root}")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 packages=build-essential,cmake,pkg-config,qt6-base-dev,libxcb1-dev,libxcb-randr0-dev,\
@@ -113,7 +107,7 @@ in_root bash -euo pipefail -c '
 runs[suite]=$!
 for compositor in kwin mutter; do
     bash "tests/realwindow/$compositor.sh" "$root/farbwacht/build/farbwacht.host" \
-        "$root/farbwacht/build/label_probe.host" "${also[@]}" >"$logs/$compositor" 2>&1 &
+        "$root/farbwacht/build/label_probe.host" >"$logs/$compositor" 2>&1 &
     runs[$compositor]=$!
 done
 failed=0

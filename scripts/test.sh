@@ -6,9 +6,7 @@
 #
 # Most tests wait on a screen or a timer, so the work overlaps: the normal build's tests run
 # while the sanitizer build compiles, and the sanitizer build's tests while the Qt 6.8 build
-# compiles. The KWin and Mutter tests run last, once, with the programs of all three builds:
-# each start of a compositor serves them all. Each suite's output is shown when it ends; the
-# first failure fails the command.
+# compiles. Each suite's output is shown when it ends; the first failure fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,18 +25,12 @@ build() { # FOLDER CMAKE-OPTIONS...
     cmake --build "$dir" -j"$jobs"
 }
 
-# suite FOLDER: runs a build's tests but the compositors' in the background, its output kept
-# in FOLDER/tests.log; twice as many at once as there are cores.
+# suite FOLDER: runs a build's tests in the background, its output kept in FOLDER/tests.log;
+# twice as many at once as there are cores.
 suite() {
-    (cd "$1" && ctest --output-on-failure -j"$((jobs * 2))" -E '^realwindow_(kwin|mutter)$') \
-        >"$1/tests.log" 2>&1 &
+    (cd "$1" && ctest --output-on-failure -j"$((jobs * 2))") >"$1/tests.log" 2>&1 &
     SUITE=$!
 }
-# The compositor tests' programs: each build's program and label probe.
-compositor_programs=()
-for dir in build/debug build/sanitize; do
-    compositor_programs+=("$dir/farbwacht" "$dir/tests/label_probe")
-done
 
 # finish PID TITLE FOLDER: waits for a suite and shows its output; stops at a failure.
 finish() {
@@ -90,14 +82,5 @@ finish "$sanitized" "Tests under AddressSanitizer and UndefinedBehaviorSanitizer
 [ "$qt68" = skip ] || [ "$qt68_built" = 0 ] || exit "$qt68_built"
 
 if [ "$qt68" = run ]; then
-    bash scripts/test-qt68.sh --tests-only \
-        --also "${compositor_programs[0]}" "${compositor_programs[1]}" \
-        --also "${compositor_programs[2]}" "${compositor_programs[3]}"
-else
-    for compositor in kwin mutter; do
-        echo "== $compositor =="
-        outcome=0
-        bash "tests/realwindow/$compositor.sh" "${compositor_programs[@]}" || outcome=$?
-        [ "$outcome" = 0 ] || [ "$outcome" = 77 ] || exit "$outcome" # 77: skipped, saying why
-    done
+    bash scripts/test-qt68.sh --tests-only
 fi

@@ -1,23 +1,7 @@
 # Helpers for the tests on headless Wayland compositors (KWin, Mutter): a D-Bus session of
 # our own, the program with a stored choice, and checks of a 1920 x 1080 output in its own
 # pixels. Needs lib.sh first; the test defines output_shot, which writes "$WORK/shot.png".
-# The tests take pairs of a program and its label probe, one pair for each build to check:
-# a compositor started once serves every build.
 PY=/usr/bin/python3 # Debian's, with python3-dbus, python3-gi and python3-pil
-PROGRAMS=("$@")
-PROBE=${2:-}
-[ $(($# % 2)) = 0 ] && [ $# -gt 0 ] || fail "usage: $(basename "$0") FARBWACHT LABEL_PROBE [FARBWACHT LABEL_PROBE]..."
-
-# for_each_program COMMAND...: runs the command for each program in turn, APP and PROBE set.
-for_each_program() {
-    local i
-    for ((i = 0; i < ${#PROGRAMS[@]}; i += 2)); do
-        APP=${PROGRAMS[i]}
-        PROBE=${PROGRAMS[i + 1]}
-        [ ${#PROGRAMS[@]} = 2 ] || echo "-- $APP"
-        "$@"
-    done
-}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 OUTPUT_W=1920
 OUTPUT_H=1080

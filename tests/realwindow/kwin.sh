@@ -5,8 +5,9 @@
 # platform by itself; the stored colour and the test picture cover the output, the
 # resolution label reads 1920 x 1080, and the gratings are pure black and white wherever a
 # route gives the output's own pixels.
-#   kwin.sh FARBWACHT LABEL_PROBE [FARBWACHT LABEL_PROBE]...   (one pair for each build)
+#   kwin.sh FARBWACHT LABEL_PROBE
 source "$(dirname "$0")/lib.sh"
+PROBE=$2
 source "$(dirname "$0")/compositor_lib.sh"
 skip_unless kwin_wayland dbus-daemon
 
@@ -59,23 +60,20 @@ cases=(
 for each in "${cases[@]}"; do
     eval "set -- $each"
     start_kwin "$1" "$2"
-    for_each_program check_scale "KWin${2:+, XWayland scale $2}" "$1" "$3"
+    check_scale "KWin${2:+, XWayland scale $2}" "$1" "$3"
     end_kwin
 done
 # A platform the user names wins, even where another route is exact: on Wayland at 1.25
 # Qt 6.4 draws at 2, and the gratings show KWin's shrinking.
-named_platform_wins() {
-    QT_QPA_PLATFORM=wayland start_stored 7
-    wait_until 20 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
-    grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
-        fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
-    if [ "$(qt_version)" -lt 605 ]; then
-        [ "$(gray_pixels)" -gt 0 ] || fail "QT_QPA_PLATFORM=wayland: the program ran as an X11 client"
-    fi
-    stop_app
-    echo "QT_QPA_PLATFORM=wayland wins over the exact X11 route"
-}
 start_kwin 1.25 1.25
-for_each_program named_platform_wins
+QT_QPA_PLATFORM=wayland start_stored 7
+wait_until 20 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
+grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
+    fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
+if [ "$(qt_version)" -lt 605 ]; then
+    [ "$(gray_pixels)" -gt 0 ] || fail "QT_QPA_PLATFORM=wayland: the program ran as an X11 client"
+fi
+stop_app
 end_kwin
+echo "QT_QPA_PLATFORM=wayland wins over the exact X11 route"
 echo "PASS: KWin: covered at every scale, label in the output's pixels, exact where a route is"

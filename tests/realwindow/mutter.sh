@@ -5,8 +5,9 @@
 # monitor, the resolution label reads 1920 x 1080, and the gratings are pure black and white
 # wherever a route gives the monitor's own pixels. Mutter 43 offers no fractional-scale
 # protocol, and its XWayland has scaled units: at 1.25 and 1.5 no route is exact.
-#   mutter.sh FARBWACHT LABEL_PROBE [FARBWACHT LABEL_PROBE]...   (one pair for each build)
+#   mutter.sh FARBWACHT LABEL_PROBE
 source "$(dirname "$0")/lib.sh"
+PROBE=$2
 source "$(dirname "$0")/compositor_lib.sh"
 skip_unless mutter pipewire wireplumber gst-launch-1.0 dbus-daemon
 
@@ -49,7 +50,7 @@ cases=("1 yes" "1.25 no" "1.5 no" "2 yes")
 for each in "${cases[@]}"; do
     set -- $each
     start_mutter "$1"
-    for_each_program check_scale Mutter "$1" "$2"
+    check_scale Mutter "$1" "$2"
     end_session
 done
 echo "PASS: Mutter: covered at every scale, label in the monitor's pixels, exact where a route is"
