@@ -20,6 +20,9 @@ using DisplayRoute::Platform;
 Q_DECLARE_METATYPE(DisplayRoute::Platform)
 Q_DECLARE_METATYPE(std::vector<QSize>)
 Q_DECLARE_METATYPE(std::optional<std::vector<QSize>>)
+Q_DECLARE_METATYPE(std::optional<QSize>)
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -87,6 +90,8 @@ private slots:
     void choice();
     void turnedOutputsStandOnTheirSide_data();
     void turnedOutputsStandOnTheirSide();
+    void screenFindsItsOutput_data();
+    void screenFindsItsOutput();
     void userPlatformWins();
     void stoppedServersBoundTheAnswer();
     void silentCompositorSendsTheProgramToX11_data();
@@ -182,6 +187,38 @@ void TestDisplayRoute::turnedOutputsStandOnTheirSide()
     QFETCH(int, transform);
     QFETCH(QSize, desktop);
     QCOMPARE(desktopPixels(QSize(1920, 1080), transform), desktop);
+}
+
+void TestDisplayRoute::screenFindsItsOutput_data()
+{
+    QTest::addColumn<std::vector<WaylandOutput>>("outputs");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<std::optional<QSize>>("pixels");
+    const auto named = [](const char *name, QSize pixels) {
+        WaylandOutput each = output(pixels, 1, QSize());
+        each.name = QString::fromLatin1(name);
+        return each;
+    };
+    const std::vector<WaylandOutput> two{named("DP-1", QSize(3840, 2160)),
+                                         named("HDMI-A-1", QSize(1920, 1080))};
+    QTest::newRow("by name, first") << two << u"DP-1"_s << std::optional(QSize(3840, 2160));
+    QTest::newRow("by name, second") << two << u"HDMI-A-1"_s << std::optional(QSize(1920, 1080));
+    QTest::newRow("two, neither named so") << two << u"eDP-1"_s << std::optional<QSize>();
+    QTest::newRow("the only one, named otherwise")
+        << std::vector{named("WL-1", QSize(1280, 1024))} << u"screen0"_s
+        << std::optional(QSize(1280, 1024));
+    QTest::newRow("no mode told") << std::vector{named("WL-1", QSize())} << u"WL-1"_s
+                                  << std::optional<QSize>();
+    QTest::newRow("no outputs") << std::vector<WaylandOutput>() << u"WL-1"_s
+                                << std::optional<QSize>();
+}
+
+void TestDisplayRoute::screenFindsItsOutput()
+{
+    QFETCH(std::vector<WaylandOutput>, outputs);
+    QFETCH(QString, screen);
+    QFETCH(std::optional<QSize>, pixels);
+    QCOMPARE(outputPixels(WaylandDisplay{outputs, false}, screen), pixels);
 }
 
 void TestDisplayRoute::userPlatformWins()

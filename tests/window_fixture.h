@@ -50,7 +50,7 @@ inline std::array<QAction *, kColourEntries.size()> colourEntries(const QObject 
 {
     const QList<QAction *> found = control<QMenu>(window, "Menu")->findChildren<QAction *>(
         QStringLiteral("ColorIndex"), Qt::FindDirectChildrenOnly);
-    if (found.size() != 7)
+    if (found.size() != qsizetype(kColourEntries.size()))
         qFatal("the menu has %d colour entries", int(found.size()));
     std::array<QAction *, kColourEntries.size()> entries{};
     std::copy(found.cbegin(), found.cend(), entries.begin());

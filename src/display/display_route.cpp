@@ -69,7 +69,7 @@ Choice choose(const Facts &facts)
     return {Platform::Wayland, "no route draws the outputs' own pixels; Wayland covers them"};
 }
 
-void applyBeforeQtStarts()
+std::optional<WaylandDisplay> applyBeforeQtStarts()
 {
     Facts facts;
     facts.platformNamed = !qgetenv("QT_QPA_PLATFORM").isEmpty();
@@ -97,6 +97,7 @@ void applyBeforeQtStarts()
            qVersion(), choice.reason);
     if (platform)
         qputenv("QT_QPA_PLATFORM", platform);
+    return facts.wayland;
 }
 
 } // namespace DisplayRoute

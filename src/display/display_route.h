@@ -38,7 +38,8 @@ Choice choose(const Facts &facts);
 bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDrawsFractional);
 
 // Gathers the facts from the environment and the servers, each within a fraction of a
-// second, and sets QT_QPA_PLATFORM to the chosen route before Qt starts.
-void applyBeforeQtStarts();
+// second, and sets QT_QPA_PLATFORM to the chosen route before Qt starts. Gives the
+// compositor's outputs where it asked for them, for the window's placement.
+std::optional<WaylandDisplay> applyBeforeQtStarts();
 
 } // namespace DisplayRoute

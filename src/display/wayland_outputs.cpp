@@ -209,6 +209,18 @@ QSize desktopPixels(QSize mode, int transform)
     return transform % 2 == 1 ? mode.transposed() : mode;
 }
 
+std::optional<QSize> outputPixels(const WaylandDisplay &display, const QString &screenName)
+{
+    const auto &outputs = display.outputs;
+    auto output = std::find_if(outputs.cbegin(), outputs.cend(),
+                               [&](const WaylandOutput &each) { return each.name == screenName; });
+    if (output == outputs.cend() && outputs.size() == 1)
+        output = outputs.cbegin();
+    if (output == outputs.cend() || output->pixels.isEmpty())
+        return std::nullopt;
+    return output->pixels;
+}
+
 std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound, bool *silent)
 {
     const Clock::time_point deadline = Clock::now() + bound;

@@ -29,6 +29,10 @@ struct WaylandDisplay
 // its side, so its mode, given as the panel is built, is turned.
 QSize desktopPixels(QSize mode, int transform);
 
+// The current mode of the output that Qt's screen `screenName` stands for: the output of
+// that name, or the only one.
+std::optional<QSize> outputPixels(const WaylandDisplay &display, const QString &screenName);
+
 // Asks the compositor named by WAYLAND_DISPLAY for its outputs on a connection of our own.
 // Gives nothing when there is no compositor or it does not answer within `bound`, the
 // connection included: a stopped compositor, or one whose queue of new clients is full, must

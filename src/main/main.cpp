@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char *argv[])
 {
     dropUnsoundScaleFactor();
-    DisplayRoute::applyBeforeQtStarts();
+    std::optional<WaylandDisplay> outputs = DisplayRoute::applyBeforeQtStarts();
     QApplication app(argc, argv);
     // On Wayland the compositor finds the window's icon and name through this desktop entry.
     QGuiApplication::setDesktopFileName(u"org.example.farbwacht"_s);
@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
         {
             Farbwacht window(store);
             window.Form_Load();
-            window.showFullScreenAtPointer();
+            window.showFullScreenAtPointer(std::move(outputs));
             code = app.exec();
         }
         // The window is gone from the screen at once; what the last moments saved is then

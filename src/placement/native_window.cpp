@@ -1,6 +1,5 @@
 #include "placement/native_window.h"
 
-#include "display/wayland_outputs.h"
 #include "display/x_monitors.h"
 
 #include <QGuiApplication>
@@ -101,33 +100,8 @@ std::optional<QPoint> NativeWindow::pointerInDevicePixels(QWidget *window)
     return at;
 }
 
-namespace {
-
-// A Wayland client sees no desktop coordinates, so only the size is the output's own: the
-// current mode of the output the screen stands for.
-std::optional<QRect> waylandScreenInDevicePixels(const QScreen *screen)
-{
-    using namespace std::chrono_literals;
-    const auto display = readWaylandDisplay(200ms);
-    if (!display)
-        return std::nullopt;
-    const auto &outputs = display->outputs;
-    auto output = std::find_if(outputs.cbegin(), outputs.cend(), [screen](const auto &each) {
-        return each.name == screen->name();
-    });
-    if (output == outputs.cend() && outputs.size() == 1)
-        output = outputs.cbegin();
-    if (output == outputs.cend() || output->pixels.isEmpty())
-        return std::nullopt;
-    return QRect(screen->geometry().topLeft(), output->pixels);
-}
-
-} // namespace
-
 std::optional<QRect> NativeWindow::screenInDevicePixels(const QScreen *screen)
 {
-    if (screen && QGuiApplication::platformName() == QLatin1String("wayland"))
-        return waylandScreenInDevicePixels(screen);
     xcb_connection_t *connection = x11Connection();
     if (!connection || !screen)
         return std::nullopt;

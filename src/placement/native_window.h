@@ -8,8 +8,7 @@
 class QScreen;
 class QWidget;
 
-// What the window needs from the windowing system beyond Qt. On X11 it talks to the X
-// server directly, on Wayland it asks the compositor for its outputs; elsewhere it does
+// What the window needs from the X server beyond Qt, asked directly; elsewhere it does
 // nothing or gives nothing.
 namespace NativeWindow {
 
@@ -29,7 +28,7 @@ std::optional<QPoint> pointerInDevicePixels(QWidget *window);
 
 // The screen's place and size on the desktop in device pixels, as the X server's RandR
 // monitors have them. Qt keeps a screen's top-left corner in device pixels, so that finds it.
-// On Wayland, the size of the output's current mode, which Qt does not tell.
+// Nothing elsewhere (on Wayland the placement takes the compositor's outputs).
 std::optional<QRect> screenInDevicePixels(const QScreen *screen);
 
 // Whether setDeviceGeometry() places the window: on X11, not on Wayland, where the

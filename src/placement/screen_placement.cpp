@@ -5,10 +5,27 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A compositor asked again while the program runs answers within milliseconds; this bounds
+// one that has stopped, on a thread of its own.
+constexpr auto kOutputsBound = 1000ms;
+
+bool onWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
+} // namespace
 
 ScreenPlacement::ScreenPlacement(QWidget *window)
     : QObject(window)
@@ -16,11 +33,19 @@ ScreenPlacement::ScreenPlacement(QWidget *window)
 {
 }
 
+void ScreenPlacement::setWaylandOutputs(std::optional<WaylandDisplay> outputs)
+{
+    m_outputs = std::move(outputs);
+}
+
 void ScreenPlacement::coverScreenAtPointer()
 {
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    // The start asked the compositor unless the user named the platform.
+    if (onWayland() && !m_outputs)
+        askForOutputs();
     watch(screen);
     readScreen();
     m_window->setGeometry(screen->geometry());
@@ -37,6 +62,9 @@ void ScreenPlacement::coverScreenAtPointer()
 
 void ScreenPlacement::cover(QScreen *screen)
 {
+    // A new mode, scale or screen: what the compositor said at start may be old now.
+    if (onWayland())
+        askForOutputs();
     watch(screen);
     readScreen();
     m_window->setGeometry(screen->geometry());
@@ -78,12 +106,58 @@ void ScreenPlacement::readScreen()
     m_screenSize = m_screen->geometry().size();
     // Unscaled, Qt's sizes are the screen's pixels already: no round trip to the server, and
     // no placing of the window beyond what Qt does.
-    m_screenPixels = m_screen->devicePixelRatio() == 1.0
-                         ? std::nullopt
-                         : NativeWindow::screenInDevicePixels(m_screen);
+    if (m_screen->devicePixelRatio() == 1.0)
+        m_screenPixels = std::nullopt;
+    else if (onWayland())
+        m_screenPixels = waylandScreenPixels();
+    else
+        m_screenPixels = NativeWindow::screenInDevicePixels(m_screen);
     // On X11 the window is placed on the screen's pixels; on Wayland its buffer is Qt's
     // scaled size times Qt's scale, whatever the compositor makes of it.
     m_bufferInScreenPixels = m_screenPixels && NativeWindow::placesInDevicePixels();
+}
+
+std::optional<QRect> ScreenPlacement::waylandScreenPixels() const
+{
+    // A Wayland client sees no desktop coordinates, so only the size is the output's own.
+    const auto pixels = m_outputs ? outputPixels(*m_outputs, m_screen->name()) : std::nullopt;
+    if (!pixels)
+        return std::nullopt;
+    return QRect(m_screen->geometry().topLeft(), *pixels);
+}
+
+void ScreenPlacement::askForOutputs()
+{
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
+    auto answer = std::make_shared<std::optional<WaylandDisplay>>();
+    QThread *query = QThread::create([answer] { *answer = readWaylandDisplay(kOutputsBound); });
+    connect(query, &QThread::finished, query, &QObject::deleteLater);
+    connect(query, &QThread::finished, this, [this, answer] {
+        m_asking = false;
+        outputsAnswered(*answer);
+    });
+    query->start();
+}
+
+void ScreenPlacement::outputsAnswered(const std::optional<WaylandDisplay> &outputs)
+{
+    if (m_askAgain) {
+        m_askAgain = false;
+        askForOutputs();
+    }
+    if (!outputs || !m_screen)
+        return; // the compositor did not answer: what is known serves
+    m_outputs = outputs;
+    const std::optional<QRect> before = m_screenPixels;
+    readScreen();
+    if (m_screenPixels == before)
+        return;
+    placeOnScreenPixels();
+    emit screenPixelsChanged();
 }
 
 void ScreenPlacement::placeOnScreenPixels()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/wayland_outputs.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -23,6 +25,11 @@ class ScreenPlacement : public QObject
 public:
     explicit ScreenPlacement(QWidget *window);
 
+    // The compositor's outputs as the start learnt them (nothing where it did not ask): on
+    // Wayland they give the screens' own pixels, which Qt does not tell. When a screen changes
+    // they are asked for again, off the window thread.
+    void setWaylandOutputs(std::optional<WaylandDisplay> outputs);
+
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and keeps the window out of task bars. From then on the
     // window follows its screen: a new mode, a move to another screen, and the screen going
@@ -44,10 +51,18 @@ public:
     // but is exact where scaled positions are rounded.
     QPoint pointerPixels(const QPointF &scaled, bool askServer) const;
 
+signals:
+    // The screen's own pixels came in later than its change, with the compositor's answer:
+    // sizes in screen pixels are to be taken again.
+    void screenPixelsChanged();
+
 private:
     void cover(QScreen *screen);
     void watch(QScreen *screen);
     void readScreen();
+    std::optional<QRect> waylandScreenPixels() const;
+    void askForOutputs();
+    void outputsAnswered(const std::optional<WaylandDisplay> &outputs);
     void placeOnScreenPixels();
     void screenGone(QScreen *screen);
 
@@ -57,4 +72,7 @@ private:
     QSize m_screenSize;
     std::optional<QRect> m_screenPixels;
     bool m_bufferInScreenPixels = true;
+    std::optional<WaylandDisplay> m_outputs;
+    bool m_asking = false;    // a query of the compositor runs
+    bool m_askAgain = false;  // ... and a screen changed after it began
 };

@@ -117,8 +117,9 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
 
 Farbwacht::~Farbwacht() = default;
 
-void Farbwacht::showFullScreenAtPointer()
+void Farbwacht::showFullScreenAtPointer(std::optional<WaylandDisplay> outputs)
 {
+    m_placement->setWaylandOutputs(std::move(outputs));
     m_placement->coverScreenAtPointer();
 }
 
@@ -169,6 +170,7 @@ void Farbwacht::connectHandlers()
     connect(Timer, &QTimer::timeout, this, &Farbwacht::Timer_Timer);
     connect(m_timedChange->timer(), &QTimer::timeout, this, &Farbwacht::Timer_Auto_Timer);
     connect(&m_store, &SettingsStore::readLate, this, &Farbwacht::storeReadLate);
+    connect(m_placement, &ScreenPlacement::screenPixelsChanged, this, &Farbwacht::Form_Resize);
 
     for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
         const auto index = qint16(i);

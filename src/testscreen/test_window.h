@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/wayland_outputs.h"
 #include "settings/settings_store.h"
 #include "testscreen/colour_table.h"
 
@@ -35,8 +36,9 @@ public:
     const TimedChange &timedChange() const { return *m_timedChange; }
 
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
-    // whatever the display scaling, and follows that screen from then on.
-    void showFullScreenAtPointer();
+    // whatever the display scaling, and follows that screen from then on. `outputs`: the
+    // Wayland compositor's, as the start learnt them.
+    void showFullScreenAtPointer(std::optional<WaylandDisplay> outputs = std::nullopt);
 
 public slots:
     void Form_Load();
