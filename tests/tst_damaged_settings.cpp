@@ -2,7 +2,7 @@
 // change dialog's load step and a few ticks of a timed change. Nothing may crash, and every
 // start must end as the behaviour for an absent or unknown value says.
 #include "autochange/auto_change_dialog.h"
-#include "autochange/change_settings.h"
+#include "settings/change_settings.h"
 #include "settings/stored_settings.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"

@@ -1,5 +1,5 @@
 #include "autochange/auto_change_dialog.h"
-#include "autochange/change_settings.h"
+#include "settings/change_settings.h"
 #include "testscreen/timed_change.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"

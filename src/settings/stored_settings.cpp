@@ -1,5 +1,7 @@
 #include "settings/stored_settings.h"
 
+#include "settings/change_settings.h"
+
 namespace StoredSettings {
 
 QStringList applications()
@@ -36,6 +38,16 @@ void save(SettingsStore &store, const StoredSetting &setting, const QString &val
 {
     store.SaveSetting(QString::fromUtf8(setting.application), QString::fromUtf8(setting.section),
                       QString::fromUtf8(setting.key), value, sync);
+}
+
+int readPause(SettingsStore &store)
+{
+    return pauseMilliseconds(read(store, MSTime));
+}
+
+double readDuration(SettingsStore &store)
+{
+    return durationSeconds(read(store, Combo_Brek));
 }
 
 } // namespace StoredSettings

@@ -9,7 +9,8 @@
 
 // Every value the program keeps in its settings store, each declared once: its file (the
 // application name), section, key, and the text a reader gets while it is absent. The
-// converters a reader applies stand with their readers and take their fallbacks from here.
+// conversions of the pace and the duration are in change_settings.h, typed reads of them
+// here; the truth values' in SettingsStore::truthValue; the colour's with the colour value.
 struct StoredSetting
 {
     const char *application;
@@ -42,5 +43,9 @@ QString read(SettingsStore &store, const StoredSetting &setting,
 bool readTruth(SettingsStore &store, const StoredSetting &setting);
 void save(SettingsStore &store, const StoredSetting &setting, const QString &value,
           SettingsStore::Sync sync = SettingsStore::Sync::Now);
+
+// The timed change's pace in milliseconds and duration in seconds, as the change uses them.
+int readPause(SettingsStore &store);
+double readDuration(SettingsStore &store);
 
 } // namespace StoredSettings

@@ -1,6 +1,5 @@
 #include "testscreen/timed_change.h"
 
-#include "autochange/change_settings.h"
 #include "settings/stored_settings.h"
 #include "testscreen/colour_table.h"
 
@@ -23,7 +22,7 @@ bool TimedChange::isRunning() const
 void TimedChange::start(qint64 nowMs)
 {
     AutoStartTime = nowMs;
-    Timer_Auto->start(pauseMilliseconds(StoredSettings::read(m_store, StoredSettings::MSTime)));
+    Timer_Auto->start(StoredSettings::readPause(m_store));
 }
 
 void TimedChange::stop()
@@ -35,8 +34,7 @@ TimedChange::Tick TimedChange::tick(qint64 nowMs)
 {
     // Whole seconds between the start and now, each read to the whole second.
     const qint64 elapsed = nowMs / 1000 - AutoStartTime / 1000;
-    const double limit =
-        durationSeconds(StoredSettings::read(m_store, StoredSettings::Combo_Brek));
+    const double limit = StoredSettings::readDuration(m_store);
     const bool last = double(elapsed) >= limit;
     if (last)
         stop();

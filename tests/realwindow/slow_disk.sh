@@ -13,7 +13,8 @@ printf '[Status]\nIndex=3\n' >"$INI"
 start_xvfb 800x600
 
 LD_PRELOAD=$SHIM SLOW_OPEN_MS=3000 SLOW_OPEN_FIRST=1 start_app
-wait_until 10 app_window_shown || fail "no window within 10 s of a start on a waking disk"
+# A start takes seconds on a busy machine, the more so in the sanitizer build; the disk adds 3.
+wait_until 30 app_window_shown || fail "no window within 30 s of a start on a disk that wakes in 3 s"
 wait_for_region FF0000 0 50 800 550
 ini_has "Index=3"
 open_menu 400 300

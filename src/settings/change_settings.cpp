@@ -1,4 +1,4 @@
-#include "autochange/change_settings.h"
+#include "settings/change_settings.h"
 
 #include "settings/stored_settings.h"
 
