@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Farbwacht with Debian 13's Qt 6.8 and runs the QtTest suite and the Xvfb real-window
 # tests there: a Debian 13 root made with debootstrap from Debian's packages (kept for the
-# next run), the sources copied in, a build with warnings as errors. Then the KWin and Mutter
+# next run, and a copy in /var/cache/farbwacht for the next clone), the sources copied in, a
+# build with warnings as errors. Then the KWin and Mutter
 # tests run the program of that build on this machine's headless compositors: Qt 6.8 draws
 # Wayland buffers at KWin's fractional scales. Needs root (debootstrap, chroot); without it,
 # says so and exits 77.
@@ -34,12 +35,33 @@ command -v debootstrap >/dev/null || {
 for leftover in $(awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r); do
     umount -l "$leftover"
 done
+# Making a root takes minutes and some 200 CPU-seconds, so a fresh one is also kept, never
+# entered, in the machine's cache for the next clone to copy, until the list of packages
+# changes (FARBWACHT_ROOT_CACHE, empty: none). Keeping or copying it is left out quietly
+# where the disk has no room for it.
+cache=${FARBWACHT_ROOT_CACHE-/var/cache/farbwacht}
+kept=${cache:+$cache/trixie-$(printf '%s' "$packages" | sha256sum | cut -c1-16)}
 # A root made for another list of packages is made anew.
 if [ "$phase" != tests-only ] && [ "$(cat "$root/.farbwacht-packages" 2>/dev/null)" != "$packages" ]; then
-    rm -rf --one-file-system "$root"
-    echo "Making a Debian 13 root in $root"
-    debootstrap --variant=minbase --include="$packages" trixie "$root" "$mirror" >/dev/null
-    echo "$packages" >"$root/.farbwacht-packages"
+    rm -rf --one-file-system "$root" "$root.copy"
+    if [ -n "$kept" ] && [ -f "$kept/.farbwacht-packages" ] &&
+        cp -a --reflink=auto "$kept" "$root.copy" 2>/dev/null; then
+        mv "$root.copy" "$root"
+        echo "Copied the Debian 13 root kept in $kept"
+    else
+        rm -rf --one-file-system "$root.copy"
+        echo "Making a Debian 13 root in $root"
+        debootstrap --variant=minbase --include="$packages" trixie "$root" "$mirror" >/dev/null
+        echo "$packages" >"$root/.farbwacht-packages"
+        if [ -n "$kept" ]; then
+            if mkdir -p "$cache" 2>/dev/null && cp -a --reflink=auto "$root" "$kept.$$" 2>/dev/null
+            then
+                mv -T "$kept.$$" "$kept" 2>/dev/null || rm -rf --one-file-system "$kept.$$"
+            else
+                rm -rf --one-file-system "$kept.$$"
+            fi
+        fi
+    fi
 fi
 [ "$phase" = root-only ] && exit 0
 
