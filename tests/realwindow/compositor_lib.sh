@@ -42,6 +42,7 @@ end_session() {
 start_stored() {
     mkdir -p "$CONFIG/farbwacht"
     printf '[Status]\nIndex=%s\n' "$1" >"$INI"
+    : >"$WORK/app.log" # emptied before the start, as in start_app
     XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" \
         "$APP" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
@@ -80,6 +81,7 @@ gray_pixels() {
 # the same platform: within ten seconds the upper half of the text's box, where the picture
 # behind the label is black as behind the probe's, agrees pixel by pixel.
 label_reads() {
+    : >"$WORK/probe.out" # emptied before the start, as in start_app
     QT_QPA_PLATFORM=$(chosen_platform) "$PROBE" resolution "$1" >"$WORK/probe.out" 2>&1 &
     local probe=$! box
     PIDS+=("$probe")

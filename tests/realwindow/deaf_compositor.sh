@@ -29,6 +29,7 @@ PYTHON
     PIDS+=($!)
     wait_until 5 test -e "$WORK/deaf-ready" || fail "the deaf socket was not made"
     started=$(now_ms)
+    : >"$WORK/app.log" # emptied before the start, as in start_app
     env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$CONFIG" XDG_RUNTIME_DIR="$WORK/run" \
         WAYLAND_DISPLAY=deaf QT_LOGGING_RULES=farbwacht.display.info=true \
         "$APP" >"$WORK/app.log" 2>&1 &

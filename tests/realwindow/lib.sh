@@ -125,6 +125,9 @@ start_xvfb() {
 }
 
 start_app() {
+    # Emptied before the start: the started process empties it only once it runs, and a
+    # busy machine lets a wait below read the last run's "shown" or platform first.
+    : >"$WORK/app.log"
     XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb "$APP" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     PIDS+=("$APP_PID")
@@ -301,6 +304,7 @@ shot_agrees() {
 # probe_shot KIND TEXT OUT.ppm: the screen with a label as tests/helpers/label_probe ($PROBE)
 # draws it, full screen on the pointer's screen.
 probe_shot() {
+    : >"$WORK/probe.out" # emptied before the start, as in start_app
     "$PROBE" "$1" "$2" >"$WORK/probe.out" 2>/dev/null &
     local pid=$!
     PIDS+=("$pid")
