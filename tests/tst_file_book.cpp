@@ -38,7 +38,7 @@ struct Player
             play(u"read begins"_s);
             play(u"read ends"_s);
         } else if (step == "read begins"_L1) {
-            asked = book.askRead();
+            book.askRead();
             read = book.startRead();
         } else if (step == "read ends"_L1) {
             IniText::Values values = IniText::parse("[S]\nk=old\n");
@@ -89,7 +89,6 @@ struct Player
     FileBook book;
     FileBook::Clock::time_point now{};
     quint64 generation = 0;
-    quint64 asked = 0;
     FileBook::ReadStart read{};
     int told = 0;
 };

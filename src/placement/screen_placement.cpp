@@ -154,10 +154,10 @@ void ScreenPlacement::outputsAnswered(const std::optional<WaylandDisplay> &outpu
     m_outputs = outputs;
     const std::optional<QRect> before = m_screenPixels;
     readScreen();
-    if (m_screenPixels == before)
-        return;
-    placeOnScreenPixels();
-    emit screenPixelsChanged();
+    // Only a Wayland compositor is asked, and it places windows itself: the sizes are all
+    // that change.
+    if (m_screenPixels != before)
+        emit screenPixelsChanged();
 }
 
 void ScreenPlacement::placeOnScreenPixels()

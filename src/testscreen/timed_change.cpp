@@ -14,11 +14,6 @@ TimedChange::TimedChange(SettingsStore &store, QObject *parent)
     Timer_Auto->setTimerType(Qt::PreciseTimer);
 }
 
-bool TimedChange::isRunning() const
-{
-    return Timer_Auto->isActive();
-}
-
 void TimedChange::start(qint64 nowMs)
 {
     AutoStartTime = nowMs;

@@ -17,7 +17,6 @@ public:
 
     // Ticks at the stored pace; the window handles its timeout.
     QTimer *timer() const { return Timer_Auto; }
-    bool isRunning() const;
 
     // Starts at `nowMs` on the steady clock; the first tick comes one pause later.
     void start(qint64 nowMs);
