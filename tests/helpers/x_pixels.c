@@ -5,11 +5,14 @@
  *   x_pixels sum X Y W H         a checksum of the region's pixels, to see it change
  *   x_pixels box X Y W H RRGGBB  where the region differs from that colour, as WxH+X+Y
  *                                counted from the region's corner ("0x0+0+0" if nowhere)
+ *   x_pixels others X Y W H RRGGBB...  how many of the region's pixels are none of
+ *                                those colours (up to 16)
  *   x_pixels save FILE           the whole screen as a binary PPM, to compare later
  *   x_pixels same X Y W H A B    whether two saved screens agree in the region; prints how
  *                                many pixels differ and exits 1 if any do
  *   x_pixels size                the screen's width and height
- * With "-f FILE.ppm" first, colours, sum and box read a saved screen instead of the server.
+ * With "-f FILE.ppm" first, colours, sum, box and others read a saved screen (or a
+ * compositor's shot) instead of the server.
  */
 #include <xcb/xcb.h>
 
@@ -174,6 +177,22 @@ static void print_box(const Image *image, uint32_t background)
         printf("%dx%d+%d+%d\n", right - left + 1, bottom - top + 1, left, top);
 }
 
+static void print_others(const Image *image, char **names, int count)
+{
+    uint32_t colours[16];
+    count = count < 16 ? count : 16;
+    for (int c = 0; c < count; ++c)
+        colours[c] = (uint32_t)strtoul(names[c], NULL, 16);
+    size_t others = 0;
+    for (size_t i = 0; i < (size_t)image->width * image->height; ++i) {
+        int listed = 0;
+        for (int c = 0; c < count && !listed; ++c)
+            listed = image->pixels[i] == colours[c];
+        others += !listed;
+    }
+    printf("%zu\n", others);
+}
+
 static int save(const char *path)
 {
     Image image;
@@ -241,10 +260,12 @@ int main(int argc, char **argv)
 
     const int region = (strcmp(mode, "colours") == 0 || strcmp(mode, "sum") == 0) ? count == 4
                        : strcmp(mode, "box") == 0                                   ? count == 5
+                       : strcmp(mode, "others") == 0                                ? count >= 5
                                                                                     : 0;
     if (!region) {
         fprintf(stderr, "usage: x_pixels [-f FILE.ppm] [colours|sum] X Y W H\n"
                         "       x_pixels [-f FILE.ppm] box X Y W H RRGGBB\n"
+                        "       x_pixels [-f FILE.ppm] others X Y W H RRGGBB...\n"
                         "       x_pixels save FILE | same X Y W H A B | size\n");
         return 2;
     }
@@ -259,6 +280,8 @@ int main(int argc, char **argv)
     }
     if (mode[0] == 'c')
         print_colours(&image);
+    else if (mode[0] == 'o')
+        print_others(&image, args + 4, count - 4);
     else if (mode[0] == 's')
         print_sum(&image);
     else

@@ -1,6 +1,6 @@
 # Helpers for the tests on headless Wayland compositors (KWin, Mutter): a D-Bus session of
 # our own, the program with a stored choice, and checks of a 1920 x 1080 output in its own
-# pixels. Needs lib.sh first; the test defines output_shot, which writes "$WORK/shot.png".
+# pixels. Needs lib.sh first; the test defines output_shot, which writes "$WORK/output.ppm".
 PY=/usr/bin/python3 # Debian's, with python3-dbus, python3-gi and python3-pil
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 OUTPUT_W=1920
@@ -72,9 +72,7 @@ picture_shown() {
 
 # gray_pixels: how many pixels of the last shot's gratings are neither black nor white.
 gray_pixels() {
-    convert "$WORK/shot.png" -crop "${GRATINGS[2]}x${GRATINGS[3]}+${GRATINGS[0]}+${GRATINGS[1]}" \
-        +repage -depth 8 -format %c histogram:info:- |
-        awk '!/#000000/ && !/#FFFFFF/ { sum += $1 } END { print sum + 0 }'
+    "$X_PIXELS" -f "$WORK/output.ppm" others "${GRATINGS[@]}" 000000 FFFFFF
 }
 
 # label_reads TEXT: the program's resolution label reads TEXT, as label_probe draws it on
@@ -89,20 +87,13 @@ label_reads() {
     wait_until 10 probe_drawn || fail "label_probe's label is not on the output"
     kill "$probe"
     wait "$probe" 2>/dev/null || true
-    cp "$WORK/shot.png" "$WORK/probe.png"
-    box=$(convert "$WORK/probe.png" -crop "${OUTPUT_W}x80+0+0" +repage -fuzz 0 -trim \
-        -format '%w %h %X %Y' info:)
-    read -r w h x y <<<"${box//+/}"
+    cp "$WORK/output.ppm" "$WORK/probe.ppm"
+    # Where the label is drawn over the black: WxH+X+Y.
+    box=$("$X_PIXELS" -f "$WORK/probe.ppm" box 0 0 "$OUTPUT_W" 80 000000)
+    IFS='x+' read -r w h x y <<<"$box"
     [ "$w" -gt 100 ] || fail "label_probe drew no label: box $box"
-    wait_until 10 eval 'output_shot && shots_agree "$x" "$y" "$w" $((h / 2)) "$WORK/shot.png" \
-        "$WORK/probe.png"'
-}
-
-# shots_agree X Y W H A.png B.png: two of the compositor's shots agree in the region.
-shots_agree() {
-    convert "$5" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/a.png"
-    convert "$6" -crop "${3}x${4}+${1}+${2}" +repage "$WORK/b.png"
-    [ "$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ]
+    wait_until 10 eval 'output_shot && same_pixels "$x" "$y" "$w" $((h / 2)) "$WORK/output.ppm" \
+        "$WORK/probe.ppm"'
 }
 
 probe_drawn() { # the probe's black window with its label is what the output shows

@@ -15,8 +15,15 @@ skip_unless kwin_wayland dbus-daemon
 # plain copy runs without it.
 cp "$(command -v kwin_wayland)" "$WORK/kwin_wayland"
 
+# output_shot: KWin's output now, in $WORK/output.ppm, from the shooter that runs beside it.
 output_shot() {
-    "$PY" "$HERE/kwin_shot.py" "$WORK/shot.png" >/dev/null 2>&1
+    local answer
+    rm -f "$WORK/output.ppm"
+    [ -n "${SHOOTER[1]:-}" ] || fail "the screenshot helper ended: $(cat "$SESSION/shooter.log")"
+    echo "$WORK/output.ppm" >&"${SHOOTER[1]}"
+    read -r -t 30 answer <&"${SHOOTER[0]}" ||
+        fail "the screenshot helper did not answer in 30 s: $(cat "$SESSION/shooter.log")"
+    [ "$answer" = ok ]
 }
 
 # start_kwin SCALE XWAYLAND_SCALE: KWin's output at SCALE; XWayland's screen scaled by
@@ -39,6 +46,8 @@ start_kwin() {
     X_LOCK=$DISPLAY
     wait_until 20 xdpyinfo >/dev/null 2>&1 ||
         fail "KWin's XWayland did not start: $(tail -3 "$SESSION/kwin.log")"
+    coproc SHOOTER { exec "$PY" "$HERE/kwin_shot.py" 2>"$SESSION/shooter.log"; }
+    PIDS+=("$SHOOTER_PID")
     wait_until 10 output_shot || fail "no screenshot of KWin's output"
 }
 

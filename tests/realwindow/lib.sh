@@ -104,8 +104,9 @@ fail() {
     echo "FAIL: $*" >&2
     local kept
     kept="/tmp/farbwacht-failed-$(basename "$0" .sh)"
-    if [ -f "$WORK/shot.png" ]; then
-        cp "$WORK/shot.png" "$kept.png"
+    if [ -f "$WORK/output.ppm" ]; then
+        cp "$WORK/output.ppm" "$kept.ppm"
+        echo "The compositor's last shot is in $kept.ppm" >&2
     elif [ -n "${DISPLAY:-}" ] && "$X_PIXELS" save "$kept.ppm" 2>/dev/null; then
         echo "The screen is in $kept.ppm" >&2
     fi
@@ -144,10 +145,9 @@ shot() {
 }
 
 # region_colours X Y W H: the distinct colours of a region of a compositor's last shot,
-# $WORK/shot.png, as RRGGBB lines.
+# $WORK/output.ppm, as RRGGBB lines.
 region_colours() {
-    convert "$WORK/shot.png" -crop "${3}x${4}+${1}+${2}" +repage -unique-colors -depth 8 txt:- |
-        grep -oE '#[0-9A-F]{6}' | tr -d '#' | sort -u
+    "$X_PIXELS" -f "$WORK/output.ppm" colours "$@"
 }
 
 # screen_colours X Y W H: the distinct colours of a region of the X screen now, as RRGGBB

@@ -12,9 +12,9 @@ source "$(dirname "$0")/compositor_lib.sh"
 skip_unless mutter pipewire wireplumber gst-launch-1.0 dbus-daemon
 
 output_shot() {
-    rm -f "$WORK/shot.png"
-    "$PY" "$HERE/mutter_shot.py" "$WORK/shot.png" Meta-0 >/dev/null 2>&1 &&
-        test -s "$WORK/shot.png"
+    rm -f "$WORK/output.ppm"
+    "$PY" "$HERE/mutter_shot.py" "$WORK/output.ppm" Meta-0 "$OUTPUT_W" >/dev/null 2>&1 &&
+        test -s "$WORK/output.ppm"
 }
 
 # start_mutter SCALE

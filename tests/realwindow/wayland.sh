@@ -21,7 +21,7 @@ wayland_shot() {
     (cd "$WORK/shots" && weston-screenshooter >/dev/null 2>&1) || true
     local file
     file=$(ls "$WORK"/shots/*.png 2>/dev/null | head -1)
-    [ -n "$file" ] && cp "$file" "$WORK/shot.png"
+    [ -n "$file" ] && convert "$file" "$WORK/output.ppm" # weston writes PNG only
 }
 
 wayland_shows() { # RRGGBB X Y W H: a new shot of the output shows that colour alone there
