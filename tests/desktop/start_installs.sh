@@ -23,8 +23,9 @@ grep -oE '"/[^"]+"' "$WORK/trace" | tr -d '"' | sort -u >"$WORK/tried"
 # The files themselves, as found and as their links lead: a directory that was searched reads
 # nothing of its packages.
 while read -r path; do
-    [ -f "$path" ] && printf '%s\n%s\n' "$path" "$(realpath "$path")"
-done <"$WORK/tried" | sort -u >"$WORK/paths" || true
+    [ -f "$path" ] && echo "$path"
+done <"$WORK/tried" >"$WORK/files" || true
+{ cat "$WORK/files"; xargs -r -a "$WORK/files" -d '\n' realpath; } | sort -u >"$WORK/paths"
 # dpkg -S names the package of each file it knows; a path a package does not own is skipped.
 { xargs -a "$WORK/paths" -d '\n' dpkg -S 2>/dev/null || true; } | cut -d: -f1 |
     tr ', ' '\n\n' | sed '/^$/d' | sort -u >"$WORK/used"

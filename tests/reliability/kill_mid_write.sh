@@ -19,17 +19,33 @@ fail() {
     exit 1
 }
 
-# Every line of a file is a section header or a key=value line; prints "section/key=value".
-parse() {
-    awk -v file="$1" '
+# check: every line of both files is a section header or a key=value line, "Index" holds one
+# of "0" to "7", and every key written before holds its value; prints the index, or what is
+# wrong. One program for all of it: a kill is cheap, and a dozen programs started to look at
+# each would cost more than the program killed.
+check() {
+    awk '
+        FNR == 1 { file = FILENAME ~ /Duded/ ? "Duded" : "Farbwacht"; section = "" }
         /^\[[^]]*\]$/ { section = substr($0, 2, length($0) - 2); next }
         /^$/ { next }
-        /^[^=]+=/ { print section "/" $0; next }
-        { print "BAD LINE in " file ": " $0; exit 1 }' "$1"
-}
-
-expect_key() { # kill, parsed, section/key=value
-    grep -qxF "$3" <<<"$2" || fail "$1" "lost $3"
+        /^[^=]+=/ {
+            key[file ":" section "/" $0] = 1
+            if (file == "Farbwacht" && section == "Status" && /^Index=/) { n++; value = substr($0, 7) }
+            next
+        }
+        { bad = "BAD LINE in " FILENAME ": " $0; exit }
+        END {
+            if (bad) { print bad; exit 1 }
+            split("Farbwacht:Color/Color=123 Farbwacht:Status/Bildpunktanzeige=False " \
+                  "Duded:Setup/MSTime=10 Duded:Setup/Combo_Brek=3600", kept, " ")
+            for (i in kept) if (!(kept[i] in key)) { print "lost " kept[i]; exit 1 }
+            # "Go" is the one key the program itself rewrites at each start of a change.
+            if (!("Duded:Setup/Go=True" in key) && !("Duded:Setup/Go=False" in key)) {
+                print "Go is lost"; exit 1
+            }
+            if (n != 1 || value !~ /^[0-7]$/) { print "Index is \"" value "\" (" n " lines)"; exit 1 }
+            print value
+        }' "$folder/Farbwacht.ini" "$folder/Duded.ini"
 }
 
 # An empty pipe that nobody writes: reading it with a timeout is the shell's own short sleep.
@@ -51,25 +67,17 @@ for ((n = 1; n <= kills; n++)); do
             read -rt 0.005 -u 3 || true
         done
     fi
-    sleep "0.$(printf '%03d' $((RANDOM % 100)))"
+    printf -v pause '0.%03d' $((RANDOM % 100))
+    read -rt "$pause" -u 3 || true
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
 
     for name in Farbwacht Duded; do
         [ -f "$folder/$name.ini" ] || fail "$n" "$name.ini is gone"
     done
-    farbwacht=$(parse "$folder/Farbwacht.ini") || fail "$n" "$farbwacht"
-    duded=$(parse "$folder/Duded.ini") || fail "$n" "$duded"
-    index=$(grep -E '^Status/Index=' <<<"$farbwacht" | cut -d= -f2)
-    [[ "$index" =~ ^[0-7]$ ]] || fail "$n" "Index is '$index'"
+    index=$(check) || fail "$n" "$index"
     [ "$index" != "$last_index" ] && changed=$((changed + 1))
     last_index=$index
-    expect_key "$n" "$farbwacht" "Color/Color=123"
-    expect_key "$n" "$farbwacht" "Status/Bildpunktanzeige=False"
-    expect_key "$n" "$duded" "Setup/MSTime=10"
-    expect_key "$n" "$duded" "Setup/Combo_Brek=3600"
-    # "Go" is the one key the program itself rewrites at each start of a change.
-    grep -qxE "Setup/Go=(True|False)" <<<"$duded" || fail "$n" "Go is lost"
 done
 # The change really ran between the kills, after stale lock files too.
 ((changed > kills / 2)) || fail "$kills" "Index changed only $changed times"
