@@ -57,17 +57,29 @@ struct Line
     qsizetype end;
 };
 
+// How many '\n' and '\r' the text holds: no more lines than one more than that.
+std::size_t lineBreaks(QByteArrayView text)
+{
+    std::size_t breaks = 0;
+    // Plain pointers, here and below: an unoptimised or sanitized build makes each
+    // QByteArrayView index a call, and a damaged file may be megabytes long.
+    for (const char c : text)
+        breaks += c == '\n' || c == '\r';
+    return breaks;
+}
+
 // Calls visit(line, body) for each line after the byte-order mark, in one pass.
 template <typename Visit>
 void forEachLine(QByteArrayView text, Visit visit)
 {
+    const char *const data = text.data();
     const qsizetype size = text.size();
     qsizetype start = text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
     for (qsizetype i = start; i < size; ++i) {
-        const char c = text[i];
+        const char c = data[i];
         if (c != '\n' && c != '\r')
             continue;
-        const qsizetype end = c == '\r' && i + 1 < size && text[i + 1] == '\n' ? i + 2 : i + 1;
+        const qsizetype end = c == '\r' && i + 1 < size && data[i + 1] == '\n' ? i + 2 : i + 1;
         visit(Line{start, i, end}, text.sliced(start, i - start));
         start = end;
         i = end - 1;
@@ -167,8 +179,7 @@ Values parse(const QByteArray &text)
     Values values;
     values.m_text = text;
     const QByteArrayView bytes(values.m_text);
-    values.m_keys.reserve(std::size_t(std::count(bytes.begin(), bytes.end(), '\n')
-                                      + std::count(bytes.begin(), bytes.end(), '\r') + 1));
+    values.m_keys.reserve(lineBreaks(bytes) + 1);
     const auto at = [&](QByteArrayView part) { return qint32(part.data() - bytes.data()); };
     std::optional<QByteArrayView> section; // nothing: the root section
     quint64 sectionHash = sectionHashOf(kRootSectionBytes);
