@@ -54,6 +54,7 @@ wayland_region 000000 30 300 14 30    # a grid cell
 colours=$(region_colours 219 399 586 56 | tr '\n' ' ')
 [ "$colours" = "000000 FFFFFF " ] || fail "Wayland: the gratings show $colours"
 stop_app
+rm "$WORK/output.ppm" # a failure below keeps the X screen, not this shot
 echo "headless output covered with the stored colour and the test picture"
 
 # A portrait monitor at scale 2: the output's mode is given as the panel is built (2048 x
@@ -118,8 +119,13 @@ drawn_from() { # X Y W H: where the drawn part of a one-pixel line on red starts
     box=${box#*+}
     echo $((${box%+*} + ${box#*+}))
 }
-[ "$(drawn_from 600 280 1 40)" = 20 ] || fail "Wayland: the menu's top is not at the pointer"
-[ "$(drawn_from 480 450 40 1)" = 20 ] || fail "Wayland: the menu's left is not at the pointer"
+# The first change seen may be the menu's first rows only, or weston's cursor over it: each
+# edge is waited for.
+menu_edge_at() { # X Y W H
+    [ "$(drawn_from "$@")" = 20 ]
+}
+wait_until 10 menu_edge_at 600 280 1 40 || fail "Wayland: the menu's top is not at the pointer"
+wait_until 10 menu_edge_at 480 450 40 1 || fail "Wayland: the menu's left is not at the pointer"
 point_at 200 600
 xdotool click 1
 # weston reports the pointer's entry at (1000, 50) as no motion: one more move inside shows it.
