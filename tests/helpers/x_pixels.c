@@ -24,6 +24,7 @@
 typedef struct {
     int width, height;
     uint32_t *pixels; /* 0xRRGGBB, row by row */
+    void *block;      /* what to free: the pixels, or the server's reply they lie in */
 } Image;
 
 static int fail(const char *what)
@@ -64,49 +65,48 @@ static int read_screen(int x, int y, int w, int h, Image *out)
         xcb_disconnect(c);
         return 1;
     }
-    const uint32_t *data = (const uint32_t *)xcb_get_image_data(image);
+    /* The pixels stay in the reply, the unused byte masked off: a 4K screen is 33 MB. */
+    uint32_t *data = (uint32_t *)xcb_get_image_data(image);
+    for (size_t i = 0; i < (size_t)w * h; ++i)
+        data[i] &= 0xffffffu;
     out->width = w;
     out->height = h;
-    out->pixels = malloc((size_t)w * h * sizeof *out->pixels);
-    for (size_t i = 0; i < (size_t)w * h; ++i)
-        out->pixels[i] = data[i] & 0xffffffu;
-    free(image);
+    out->pixels = data;
+    out->block = image;
     xcb_disconnect(c);
     return 0;
 }
 
-static int read_ppm(const char *path, Image *out)
+/* A region of a saved screen, as if read from the server: only its rows are read. */
+static int read_ppm(const char *path, int x, int y, int w, int h, Image *out)
 {
+    int width, height;
     FILE *f = fopen(path, "rb");
-    if (!f || fscanf(f, "P6 %d %d 255", &out->width, &out->height) != 2 || fgetc(f) != '\n') {
+    if (!f || fscanf(f, "P6 %d %d 255", &width, &height) != 2 || fgetc(f) != '\n') {
         if (f)
             fclose(f);
         fprintf(stderr, "x_pixels: %s is not a screen saved by x_pixels\n", path);
         return 1;
     }
-    const size_t count = (size_t)out->width * out->height;
-    unsigned char *rgb = malloc(count * 3);
-    const size_t got = fread(rgb, 3, count, f);
-    fclose(f);
-    out->pixels = malloc(count * sizeof *out->pixels);
-    for (size_t i = 0; i < count; ++i)
-        out->pixels[i] = i < got ? (uint32_t)rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]
-                                 : 0xff000000u; /* a short file differs everywhere it ends */
-    free(rgb);
-    return 0;
-}
-
-/* The region of a saved screen, as if read from the server. */
-static int crop(const Image *whole, int x, int y, int w, int h, Image *out)
-{
-    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > whole->width || y + h > whole->height)
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width || y + h > height) {
+        fclose(f);
         return fail("the region lies outside the saved screen");
+    }
+    const long start = ftell(f);
+    unsigned char *rgb = malloc((size_t)w * 3 + 1);
     out->width = w;
     out->height = h;
-    out->pixels = malloc((size_t)w * h * sizeof *out->pixels + 1);
-    for (int row = 0; row < h; ++row)
-        memcpy(out->pixels + (size_t)row * w, whole->pixels + (size_t)(y + row) * whole->width + x,
-               (size_t)w * sizeof *out->pixels);
+    out->pixels = out->block = malloc((size_t)w * h * sizeof *out->pixels + 1);
+    for (int row = 0; row < h; ++row) {
+        uint32_t *line = out->pixels + (size_t)row * w;
+        const int found = fseek(f, start + ((long)(y + row) * width + x) * 3, SEEK_SET) == 0;
+        const size_t got = found ? fread(rgb, 3, (size_t)w, f) : 0;
+        for (size_t i = 0; i < (size_t)w; ++i)
+            line[i] = i < got ? (uint32_t)rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]
+                              : 0xff000000u; /* a short file differs everywhere it ends */
+    }
+    free(rgb);
+    fclose(f);
     return 0;
 }
 
@@ -198,34 +198,33 @@ static int save(const char *path)
     Image image;
     if (read_screen(0, 0, -1, -1, &image))
         return 1;
-    const size_t count = (size_t)image.width * image.height;
-    unsigned char *rgb = malloc(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-        rgb[3 * i] = (unsigned char)(image.pixels[i] >> 16);
-        rgb[3 * i + 1] = (unsigned char)(image.pixels[i] >> 8);
-        rgb[3 * i + 2] = (unsigned char)image.pixels[i];
-    }
-    free(image.pixels);
+    unsigned char *rgb = malloc((size_t)image.width * 3);
     FILE *f = fopen(path, "wb");
-    int written = f && fprintf(f, "P6\n%d %d\n255\n", image.width, image.height) > 0 &&
-                  fwrite(rgb, 3, count, f) == count;
+    int written = f && fprintf(f, "P6\n%d %d\n255\n", image.width, image.height) > 0;
+    for (int row = 0; written && row < image.height; ++row) {
+        const uint32_t *line = image.pixels + (size_t)row * image.width;
+        for (int i = 0; i < image.width; ++i) {
+            rgb[3 * i] = (unsigned char)(line[i] >> 16);
+            rgb[3 * i + 1] = (unsigned char)(line[i] >> 8);
+            rgb[3 * i + 2] = (unsigned char)line[i];
+        }
+        written = fwrite(rgb, 3, (size_t)image.width, f) == (size_t)image.width;
+    }
     written = f && fclose(f) == 0 && written;
     free(rgb);
+    free(image.block);
     return written ? 0 : fail("the saved screen could not be written");
 }
 
 static int same(int x, int y, int w, int h, const char *a_path, const char *b_path)
 {
-    Image a = {0}, b = {0}, a_part = {0}, b_part = {0};
-    const int unreadable = read_ppm(a_path, &a) || read_ppm(b_path, &b) ||
-                           crop(&a, x, y, w, h, &a_part) || crop(&b, x, y, w, h, &b_part);
+    Image a = {0}, b = {0};
+    const int unreadable = read_ppm(a_path, x, y, w, h, &a) || read_ppm(b_path, x, y, w, h, &b);
     size_t differing = 0;
     for (size_t i = 0; !unreadable && i < (size_t)w * h; ++i)
-        differing += a_part.pixels[i] != b_part.pixels[i];
-    free(a.pixels);
-    free(b.pixels);
-    free(a_part.pixels);
-    free(b_part.pixels);
+        differing += a.pixels[i] != b.pixels[i];
+    free(a.block);
+    free(b.block);
     if (unreadable)
         return 2;
     printf("%zu\n", differing);
@@ -270,12 +269,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const int x = atoi(args[0]), y = atoi(args[1]), w = atoi(args[2]), h = atoi(args[3]);
-    Image image = {0}, whole = {0};
-    const int unreadable = source ? read_ppm(source, &whole) || crop(&whole, x, y, w, h, &image)
-                                  : read_screen(x, y, w, h, &image);
-    free(whole.pixels);
-    if (unreadable) {
-        free(image.pixels);
+    Image image = {0};
+    if (source ? read_ppm(source, x, y, w, h, &image) : read_screen(x, y, w, h, &image)) {
+        free(image.block);
         return 1;
     }
     if (mode[0] == 'c')
@@ -286,6 +282,6 @@ int main(int argc, char **argv)
         print_sum(&image);
     else
         print_box(&image, (uint32_t)strtoul(args[4], NULL, 16));
-    free(image.pixels);
+    free(image.block);
     return 0;
 }
