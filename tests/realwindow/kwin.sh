@@ -57,6 +57,25 @@ end_kwin() {
 }
 trap 'end_kwin; cleanup' EXIT
 
+# A platform the user names wins, even where another route is exact: on Wayland at 1.25
+# Qt 6.4 draws at 2, and the gratings show KWin's shrinking. It runs on the KWin of the case
+# "1.25 1.25", once the last program's picture has left the output.
+picture_gone() {
+    ! picture_shown
+}
+platform_named_wins() {
+    wait_until 10 picture_gone || fail "the test picture stays on the output after the program ended"
+    QT_QPA_PLATFORM=wayland start_stored 7
+    wait_until 20 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
+    grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
+        fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
+    if [ "$(qt_version)" -lt 605 ]; then
+        [ "$(gray_pixels)" -gt 0 ] || fail "QT_QPA_PLATFORM=wayland: the program ran as an X11 client"
+    fi
+    stop_app
+    echo "QT_QPA_PLATFORM=wayland wins over the exact X11 route"
+}
+
 # scale, XWayland's scale, whether the gratings must be pure
 cases=(
     "1 '' yes"
@@ -70,19 +89,9 @@ for each in "${cases[@]}"; do
     eval "set -- $each"
     start_kwin "$1" "$2"
     check_scale "KWin${2:+, XWayland scale $2}" "$1" "$3"
+    if [ "$1" = 1.25 ] && [ "$2" = 1.25 ]; then
+        platform_named_wins
+    fi
     end_kwin
 done
-# A platform the user names wins, even where another route is exact: on Wayland at 1.25
-# Qt 6.4 draws at 2, and the gratings show KWin's shrinking.
-start_kwin 1.25 1.25
-QT_QPA_PLATFORM=wayland start_stored 7
-wait_until 20 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
-grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
-    fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
-if [ "$(qt_version)" -lt 605 ]; then
-    [ "$(gray_pixels)" -gt 0 ] || fail "QT_QPA_PLATFORM=wayland: the program ran as an X11 client"
-fi
-stop_app
-end_kwin
-echo "QT_QPA_PLATFORM=wayland wins over the exact X11 route"
 echo "PASS: KWin: covered at every scale, label in the output's pixels, exact where a route is"

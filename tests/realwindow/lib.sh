@@ -169,8 +169,11 @@ region_is_not() { # RRGGBB X Y W H
     ! region_is "$@"
 }
 
-# wait_for_region RRGGBB X Y W H: within ten seconds the region shows that colour alone.
+# wait_for_region RRGGBB X Y W H: within ten seconds the region shows that colour alone. Its
+# last pixel is watched first: a whole 4K screen is 33 MB a read, and a program that is still
+# starting would be read in full twenty times a second.
 wait_for_region() {
+    wait_until 10 region_is "$1" $(($2 + $4 - 1)) $(($3 + $5 - 1)) 1 1 || true
     wait_until 10 region_is "$@" ||
         fail "region ${*:2} shows $(screen_colours "${@:2}" | head -5 | tr '\n' ' ') instead of $1"
 }
