@@ -14,10 +14,10 @@ APP_PID=
 KEPT_REGION=
 
 # stop_all: ends the program and everything else the test started, its X server too, and
-# waits until they have gone.
+# waits until they have gone; a process the test stopped (SIGSTOP) is woken to end.
 stop_all() {
     local pid
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null && kill -CONT "$pid" 2>/dev/null || true; done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     PIDS=()
 }

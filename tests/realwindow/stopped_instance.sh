@@ -36,6 +36,10 @@ start_app
 wait_for_region "${colour[$stored]}" 0 50 800 550
 echo "stored colour on the screen $(($(now_ms) - start)) ms after the start"
 
+# The colour may be on the screen before the program reads its input: the click waits until
+# the position label follows the pointer, so a click that came too early cannot be taken for a
+# window that does not answer.
+events_handled xdotool mousemove 420 320
 open_menu 400 300
 menu_keys Down Down Return # "Grundfarbe Rot"
 wait_for_region FF0000 0 50 800 550
