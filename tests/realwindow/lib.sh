@@ -99,9 +99,14 @@ wait_for_window() {
 }
 
 # fail MESSAGE: ends the test; the screen as it was (or a compositor's last shot) is kept in
-# /tmp for a look.
+# /tmp for a look, and the end of the program's log is shown (a program that crashed says
+# why there).
 fail() {
     echo "FAIL: $*" >&2
+    if [ -s "$WORK/app.log" ]; then
+        echo "The program's log ends:" >&2
+        tail -20 "$WORK/app.log" >&2
+    fi
     local kept
     kept="/tmp/farbwacht-failed-$(basename "$0" .sh)"
     if [ -f "$WORK/output.ppm" ]; then
