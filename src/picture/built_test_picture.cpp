@@ -3,17 +3,18 @@
 #include <QResource>
 
 // The resource's object file lies in a static library: named here, so that it is linked in
-// and registered.
-static void registerBuiltPicture()
+// and registered. Outside the namespace, as the macro declares a function of the global one.
+static bool registerBuiltPicture()
 {
     Q_INIT_RESOURCE(test_picture);
+    return true;
 }
 
 namespace TestPicture {
 
 QImage built()
 {
-    registerBuiltPicture();
+    [[maybe_unused]] static const bool registered = registerBuiltPicture(); // once
     // The pixels written by bake_test_picture at build time, a resource stored uncompressed:
     // the picture is shown straight from the program's pages, without a copy.
     const QResource resource(QStringLiteral(":/farbwacht/test_picture.rgb32"));

@@ -42,11 +42,7 @@ end_session() {
 start_stored() {
     mkdir -p "$CONFIG/farbwacht"
     printf '[Status]\nIndex=%s\n' "$1" >"$INI"
-    : >"$WORK/app.log" # emptied before the start, as in start_app
-    XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" \
-        "$APP" >"$WORK/app.log" 2>&1 &
-    APP_PID=$!
-    PIDS+=("$APP_PID")
+    launch XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" "$APP"
 }
 
 # chosen_platform: the platform the program took, from its log.

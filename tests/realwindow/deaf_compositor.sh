@@ -29,12 +29,8 @@ PYTHON
     PIDS+=($!)
     wait_until 5 test -e "$WORK/deaf-ready" || fail "the deaf socket was not made"
     started=$(now_ms)
-    : >"$WORK/app.log" # emptied before the start, as in start_app
-    env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$CONFIG" XDG_RUNTIME_DIR="$WORK/run" \
-        WAYLAND_DISPLAY=deaf QT_LOGGING_RULES=farbwacht.display.info=true \
-        "$APP" >"$WORK/app.log" 2>&1 &
-    APP_PID=$!
-    PIDS+=("$APP_PID")
+    launch -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$CONFIG" XDG_RUNTIME_DIR="$WORK/run" \
+        WAYLAND_DISPLAY=deaf QT_LOGGING_RULES=farbwacht.display.info=true "$APP"
     wait_until 5 app_window_shown || fail "$queue: no window on the X server: $(cat "$WORK/app.log")"
     wait_for_region FFFFFF 0 50 800 550
     echo "$queue: the window on the X server $(($(now_ms) - started)) ms after the start"

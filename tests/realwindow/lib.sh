@@ -130,13 +130,19 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$display_file")"
 }
 
-start_app() {
-    # Emptied before the start: the started process empties it only once it runs, and a
-    # busy machine lets a wait below read the last run's "shown" or platform first.
+# launch [NAME=VALUE | -u NAME]... PROGRAM [ARGUMENTS...]: starts the program through env,
+# its output in $WORK/app.log. The log is emptied before the start: the started process
+# empties it only once it runs, and a busy machine lets a wait read the last run's "shown" or
+# platform first.
+launch() {
     : >"$WORK/app.log"
-    XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb "$APP" >"$WORK/app.log" 2>&1 &
+    env "$@" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     PIDS+=("$APP_PID")
+}
+
+start_app() {
+    launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb "$APP"
 }
 
 # wait_for_exit [SECONDS]: the program ends within that time, ten seconds by default.

@@ -13,13 +13,11 @@ trace="$WORK/trace"
 # The session bus is named and absent: with none named, libdbus starts one for the X display
 # (dbus-launch --autolaunch, where dbus-x11 is installed), a daemon that outlives the program
 # and keeps strace -f waiting.
-env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" \
+launch -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" \
     XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/runtime/bus" \
     ASAN_OPTIONS=detect_leaks=0 \
-    strace -f -qq -e trace=%file,%network -o "$trace" "$APP" >/dev/null 2>&1 &
-APP_PID=$!
-PIDS+=("$APP_PID")
+    strace -f -qq -e trace=%file,%network -o "$trace" "$APP"
 wait_for_region FFFFFF 0 50 800 550
 
 menu() { # the keys that lead to an entry, counted from the first entry

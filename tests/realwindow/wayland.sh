@@ -38,10 +38,7 @@ wayland_region() {
 start_on_wayland() { # INDEX
     mkdir -p "$CONFIG/farbwacht"
     printf '[Status]\nIndex=%s\n' "$1" >"$INI"
-    : >"$WORK/app.log" # emptied before the start, as in start_app
-    XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=wayland "$APP" >"$WORK/app.log" 2>&1 &
-    APP_PID=$!
-    PIDS+=("$APP_PID")
+    launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=wayland "$APP"
 }
 
 start_on_wayland 3
@@ -67,11 +64,7 @@ PIDS+=($!)
 # The program gives a compositor a second to answer; this one is ready once its shell runs.
 wait_until 10 grep -q "launching .*weston-desktop-shell" "$WORK/weston-portrait.log" ||
     fail "weston did not start: $(tail -3 "$WORK/weston-portrait.log")"
-: >"$WORK/app.log" # emptied before the start, as in start_app
-XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" "$APP" \
-    >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-PIDS+=("$APP_PID")
+launch XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" "$APP"
 wait_until 10 grep -q "platform" "$WORK/app.log" || fail "the program did not say its platform"
 grep -q "output .*: 1536x2048 pixels, scale 2, 768x1024 units" "$WORK/app.log" &&
     grep -q "platform wayland" "$WORK/app.log" ||
@@ -159,11 +152,8 @@ cp "$(qtpaths6 --query QT_INSTALL_PLUGINS)/platforms/libqxcb.so" "$WORK/bare/plu
 cp "$APP" "$WORK/bare/farbwacht"
 printf '[Paths]\nPlugins=%s\n' "$WORK/bare/plugins" >"$WORK/bare/qt.conf"
 printf '[Status]\nIndex=4\n' >"$INI"
-: >"$WORK/app.log" # emptied before the start, as in start_app
-XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" \
-    "$WORK/bare/farbwacht" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-PIDS+=("$APP_PID")
+launch XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" \
+    "$WORK/bare/farbwacht"
 wait_for_region 0000FF 0 100 1280 924
 grep -q "platform wayland" "$WORK/app.log" || fail "the program did not pick Wayland: $(cat "$WORK/app.log")"
 stop_app
