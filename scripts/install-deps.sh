@@ -12,6 +12,7 @@ build=(
     fonts-dejavu-core qt6-translations-l10n qt6-wayland                   # run: fonts, German, Wayland
 )
 tests=(
+    ninja-build                                                           # the tests' builds
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
     openbox xfwm4 dbus-bin                                                # window managers
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils          # two screens

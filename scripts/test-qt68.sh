@@ -22,7 +22,7 @@ case "${1:-}" in
 esac
 root=$(realpath -m "${1:-build/trixie-root}")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-packages=build-essential,cmake,pkg-config,qt6-base-dev,libxcb1-dev,libxcb-randr0-dev,\
+packages=build-essential,cmake,ninja-build,pkg-config,qt6-base-dev,libxcb1-dev,libxcb-randr0-dev,\
 libwayland-dev,wayland-protocols,qt6-wayland,\
 fonts-dejavu-core,xvfb,xauth,xdotool,x11-utils,x11-xserver-utils,strace,python3
 
@@ -87,10 +87,10 @@ if [ "$phase" != tests-only ]; then
         tar -xf - -C "$root/farbwacht"
     in_root bash -euo pipefail -c '
         qmake6 -query QT_VERSION | sed "s/^/Built with Qt /"
-        cmake -S /farbwacht -B /farbwacht/build -DCMAKE_BUILD_TYPE=Debug \
+        cmake -G Ninja -S /farbwacht -B /farbwacht/build -DCMAKE_BUILD_TYPE=Debug \
             -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
             -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DFARBWACHT_BENCH=OFF >/dev/null
-        cmake --build /farbwacht/build -j"$(nproc)" >/dev/null
+        cmake --build /farbwacht/build -j"$(nproc)" -- --quiet # a failure shows its output
     '
 fi
 [ "$phase" = build-only ] && exit 0

@@ -18,10 +18,16 @@ mkdir -p build
 # lines, and the compiler does a tenth less work than for full debug information.
 debug_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
+# Ninja: make runs a cmake process for each file's progress line and each target's
+# dependencies, a tenth of a build's CPU time. A folder configured for another generator is
+# configured anew.
 build() { # FOLDER CMAKE-OPTIONS...
     local dir=$1
     shift
-    cmake -S . -B "$dir" "${debug_flags[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+    if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=Ninja" "$dir/CMakeCache.txt"; then
+        rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    fi
+    cmake -G Ninja -S . -B "$dir" "${debug_flags[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
     cmake --build "$dir" -j"$jobs"
 }
 
