@@ -1,6 +1,7 @@
 #include "testscreen/about_text.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,5 +85,5 @@ void TestAbout::copyrightShowsMessageAndChangesNothing()
     QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"untouched"_s);
 }
 
-QTEST_MAIN(TestAbout)
+FARBWACHT_TEST_ENTRY(tst_about, TestAbout, QApplication)
 #include "tst_about.moc"

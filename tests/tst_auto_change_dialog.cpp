@@ -2,6 +2,7 @@
 #include "settings/settings_store.h"
 #include "store_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -317,5 +318,5 @@ void TestAutoChangeDialog::windowAndControlsKeepTheirLayout()
     }
 }
 
-QTEST_MAIN(TestAutoChangeDialog)
+FARBWACHT_TEST_ENTRY(tst_auto_change_dialog, TestAutoChangeDialog, QApplication)
 #include "tst_auto_change_dialog.moc"

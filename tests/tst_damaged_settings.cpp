@@ -6,6 +6,7 @@
 #include "settings/stored_settings.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -232,5 +233,5 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
     }
 }
 
-QTEST_MAIN(TestDamagedSettings)
+FARBWACHT_TEST_ENTRY(tst_damaged_settings, TestDamagedSettings, QApplication)
 #include "tst_damaged_settings.moc"

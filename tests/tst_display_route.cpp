@@ -2,6 +2,7 @@
 #include "display/wayland_outputs.h"
 #include "display/x_monitors.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -299,5 +300,5 @@ void TestDisplayRoute::silentCompositorSendsTheProgramToX11()
     QVERIFY(!facts.waylandSilent);
 }
 
-QTEST_GUILESS_MAIN(TestDisplayRoute)
+FARBWACHT_TEST_ENTRY(tst_display_route, TestDisplayRoute, QCoreApplication)
 #include "tst_display_route.moc"

@@ -1,5 +1,6 @@
 #include "settings/file_book.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QTest>
 
@@ -217,5 +218,5 @@ void TestFileBook::flushingSyncsAtOnce()
     QCOMPARE(player.book.due(player.now, true, wake), FileBook::Due::Sync);
 }
 
-QTEST_GUILESS_MAIN(TestFileBook)
+FARBWACHT_TEST_ENTRY(tst_file_book, TestFileBook, QCoreApplication)
 #include "tst_file_book.moc"

@@ -6,6 +6,7 @@
 #include "settings_files.h"
 #include "slow_disk.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -582,5 +583,5 @@ void TestHostileStore::fileThatHoldsTheValuesIsNotRewritten()
     QCOMPARE(after.st_ino, before.st_ino);
 }
 
-QTEST_GUILESS_MAIN(TestHostileStore)
+FARBWACHT_TEST_ENTRY(tst_hostile_store, TestHostileStore, QCoreApplication)
 #include "tst_hostile_store.moc"

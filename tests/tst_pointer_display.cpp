@@ -1,6 +1,7 @@
 #include "testscreen/embossed_label.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -253,5 +254,5 @@ void TestPointerDisplay::positionsRoundAtFractionalScale()
     QCOMPARE(f.window.Mausposition->text(), text);
 }
 
-QTEST_MAIN(TestPointerDisplay)
+FARBWACHT_TEST_ENTRY(tst_pointer_display, TestPointerDisplay, QApplication)
 #include "tst_pointer_display.moc"

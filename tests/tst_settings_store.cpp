@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 #include "settings_files.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QFile>
 #include <QProcess>
@@ -272,5 +273,5 @@ void TestSettingsStore::truthValues()
     QCOMPARE(SettingsStore::truthValue(text, fallback), expected);
 }
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+FARBWACHT_TEST_ENTRY(tst_settings_store, TestSettingsStore, QCoreApplication)
 #include "tst_settings_store.moc"

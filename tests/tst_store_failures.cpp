@@ -6,6 +6,7 @@
 #include "settings_files.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -204,5 +205,5 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
     }
 }
 
-QTEST_MAIN(TestStoreFailures)
+FARBWACHT_TEST_ENTRY(tst_store_failures, TestStoreFailures, QApplication)
 #include "tst_store_failures.moc"

@@ -4,6 +4,7 @@
 #include "picture/test_picture.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QLabel>
 #include <QSet>
@@ -357,5 +358,5 @@ void TestTestPicture::colourChoiceEndsTestPicture()
     QCOMPARE(f.farbwacht(u"Status"_s, u"Index"_s), u"1"_s);
 }
 
-QTEST_MAIN(TestTestPicture)
+FARBWACHT_TEST_ENTRY(tst_test_picture, TestTestPicture, QApplication)
 #include "tst_test_picture.moc"

@@ -5,6 +5,7 @@
 #include "slow_disk.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -638,5 +639,5 @@ void TestTestWindow::damagedStoreStartsWhiteAndLosesNoKey()
     QCOMPARE(reread.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, {}), u"250"_s);
 }
 
-QTEST_MAIN(TestTestWindow)
+FARBWACHT_TEST_ENTRY(tst_test_window, TestTestWindow, QApplication)
 #include "tst_test_window.moc"

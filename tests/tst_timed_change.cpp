@@ -3,6 +3,7 @@
 #include "testscreen/timed_change.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
+#include "test_program.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -360,5 +361,5 @@ void TestTimedChange::realDialogStartsAndCancels()
     QVERIFY(f.window.findChildren<Form_AutoZeit *>().isEmpty()); // destroyed on close
 }
 
-QTEST_MAIN(TestTimedChange)
+FARBWACHT_TEST_ENTRY(tst_timed_change, TestTimedChange, QApplication)
 #include "tst_timed_change.moc"
