@@ -23,7 +23,7 @@ new_session() {
     mkdir -p "$SESSION/runtime" "$SESSION/config"
     chmod 700 "$SESSION/runtime"
     export XDG_RUNTIME_DIR="$SESSION/runtime" XDG_CONFIG_HOME="$SESSION/config"
-    dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    dbus-daemon --config-file="$HERE/session_bus.conf" --nofork --nopidfile --print-address=3 \
         3>"$SESSION/bus" >/dev/null 2>&1 &
     PIDS+=($!)
     wait_until 10 test -s "$SESSION/bus" || fail "no D-Bus session bus"
