@@ -193,3 +193,5 @@ void Form_AutoZeit::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_auto_change_dialog.cpp"

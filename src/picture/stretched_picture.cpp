@@ -101,3 +101,5 @@ void StretchedPicture::paintEvent(QPaintEvent *event)
         }
     }
 }
+
+#include "moc_stretched_picture.cpp"

@@ -52,3 +52,5 @@ void MinimisedWindow::bringBackWithDialog()
         dialog->activateWindow();
     }
 }
+
+#include "moc_minimised_window.cpp"

@@ -191,3 +191,5 @@ QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) con
         return rounded;
     return NativeWindow::pointerInDevicePixels(m_window).value_or(rounded);
 }
+
+#include "moc_screen_placement.cpp"

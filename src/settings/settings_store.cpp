@@ -389,3 +389,5 @@ QString SettingsStore::fileName(const QString &application) const
 {
     return folder() + u'/' + application + ".ini"_L1;
 }
+
+#include "moc_settings_store.cpp"

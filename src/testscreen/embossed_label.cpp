@@ -82,3 +82,5 @@ void EmbossedLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawImage(area.topLeft(), m_text);
 }
+
+#include "moc_embossed_label.cpp"

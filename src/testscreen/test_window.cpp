@@ -494,3 +494,5 @@ void Farbwacht::mouseMoveEvent(QMouseEvent *event)
     const QPoint at = m_placement->pointerPixels(event->position(), Bildpunktanzeige->isChecked());
     Form_MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
 }
+
+#include "moc_test_window.cpp"

@@ -37,3 +37,5 @@ TimedChange::Tick TimedChange::tick(qint64 nowMs)
     AutoIndex = fixedColourFrom(AutoIndex);
     return {AutoIndex++, last};
 }
+
+#include "moc_timed_change.cpp"

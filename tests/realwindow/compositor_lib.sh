@@ -79,8 +79,8 @@ label_reads() {
     QT_QPA_PLATFORM=$(chosen_platform) "$PROBE" resolution "$1" >"$WORK/probe.out" 2>&1 &
     local probe=$! box
     PIDS+=("$probe")
-    wait_until 10 grep -qsx shown "$WORK/probe.out" || fail "label_probe did not show \"$1\""
-    wait_until 10 probe_drawn || fail "label_probe's label is not on the output"
+    wait_until 30 grep -qsx shown "$WORK/probe.out" || fail "label_probe did not show \"$1\""
+    wait_until 30 probe_drawn || fail "label_probe's label is not on the output"
     kill "$probe"
     wait "$probe" 2>/dev/null || true
     cp "$WORK/output.ppm" "$WORK/probe.ppm"
@@ -88,7 +88,7 @@ label_reads() {
     box=$("$X_PIXELS" -f "$WORK/probe.ppm" box 0 0 "$OUTPUT_W" 80 000000)
     IFS='x+' read -r w h x y <<<"$box"
     [ "$w" -gt 100 ] || fail "label_probe drew no label: box $box"
-    wait_until 10 eval 'output_shot && same_pixels "$x" "$y" "$w" $((h / 2)) "$WORK/output.ppm" \
+    wait_until 30 eval 'output_shot && same_pixels "$x" "$y" "$w" $((h / 2)) "$WORK/output.ppm" \
         "$WORK/probe.ppm"'
 }
 
@@ -111,19 +111,23 @@ qt_version_told() {
 # covers it, its gratings pure when EXACT is "yes" ("qt65": with Qt 6.5 or later, which
 # draws Wayland buffers at fractional scales), and the resolution label reads the output's
 # own pixels. Prints one line of the table with the platform and the gray pixels.
+# The limits here, as for starting the compositors, are a minute where a program starts and
+# half a minute for a shot: with eight CPU-bound processes beside them, the compositor tests
+# take three to four times as long as on a quiet machine, and one shot of Mutter's several
+# seconds.
 check_scale() {
     local name=$1 scale=$2 exact=$3 grays
     start_stored 3
-    wait_until 20 covered FF0000 || fail "$name $scale: the red does not cover the output"
+    wait_until 60 covered FF0000 || fail "$name $scale: the red does not cover the output"
     stop_app
     start_stored 7
     if [ "$exact" = qt65 ]; then
-        wait_until 5 qt_version_told || fail "the program did not say its Qt version"
+        wait_until 30 qt_version_told || fail "the program did not say its Qt version"
         exact=$([ "$(qt_version)" -ge 605 ] && echo yes || echo no)
     fi
-    wait_until 20 picture_shown || fail "$name $scale: the test picture is not at the corner"
+    wait_until 60 picture_shown || fail "$name $scale: the test picture is not at the corner"
     if [ "$exact" = yes ]; then
-        wait_until 10 eval 'output_shot && [ "$(gray_pixels)" = 0 ]' ||
+        wait_until 30 eval 'output_shot && [ "$(gray_pixels)" = 0 ]' ||
             fail "$name $scale on $(chosen_platform): $(gray_pixels) gray pixels in the gratings"
     fi
     grays=$(gray_pixels)

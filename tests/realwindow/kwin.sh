@@ -41,14 +41,14 @@ start_kwin() {
         "$WORK/kwin_wayland" --virtual --xwayland --width "$logical_w" --height "$logical_h" \
         --scale "$1" --socket "$WAYLAND_DISPLAY" >"$SESSION/kwin.log" 2>&1 &
     PIDS+=($!)
-    wait_until 10 test -s "$SESSION/x" || fail "KWin did not start: $(tail -3 "$SESSION/kwin.log")"
+    wait_until 30 test -s "$SESSION/x" || fail "KWin did not start: $(tail -3 "$SESSION/kwin.log")"
     export DISPLAY=":$(head -n1 "$SESSION/x")"
     X_LOCK=$DISPLAY
-    wait_until 20 xdpyinfo >/dev/null 2>&1 ||
+    wait_until 60 xdpyinfo >/dev/null 2>&1 ||
         fail "KWin's XWayland did not start: $(tail -3 "$SESSION/kwin.log")"
     coproc SHOOTER { exec "$PY" "$HERE/kwin_shot.py" 2>"$SESSION/shooter.log"; }
     PIDS+=("$SHOOTER_PID")
-    wait_until 10 output_shot || fail "no screenshot of KWin's output"
+    wait_until 30 output_shot || fail "no screenshot of KWin's output"
 }
 
 end_kwin() {
@@ -64,9 +64,9 @@ picture_gone() {
     ! picture_shown
 }
 platform_named_wins() {
-    wait_until 10 picture_gone || fail "the test picture stays on the output after the program ended"
+    wait_until 30 picture_gone || fail "the test picture stays on the output after the program ended"
     QT_QPA_PLATFORM=wayland start_stored 7
-    wait_until 20 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
+    wait_until 60 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
     grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
         fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
     if [ "$(qt_version)" -lt 605 ]; then

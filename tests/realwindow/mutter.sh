@@ -26,23 +26,23 @@ start_mutter() {
     export GSETTINGS_BACKEND=keyfile
     pipewire >"$SESSION/pipewire.log" 2>&1 &
     PIDS+=($!)
-    wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+    wait_until 30 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
     wireplumber >"$SESSION/wireplumber.log" 2>&1 &
     PIDS+=($!)
     export WAYLAND_DISPLAY=farbwacht-mutter
     mutter --wayland --headless --no-x11 --virtual-monitor "${OUTPUT_W}x${OUTPUT_H}" \
         --wayland-display "$WAYLAND_DISPLAY" >"$SESSION/mutter.log" 2>&1 &
     PIDS+=($!)
-    wait_until 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
+    wait_until 60 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
         fail "Mutter did not start: $(tail -3 "$SESSION/mutter.log")"
     if [ "$1" != 1 ]; then
         SCALE=$1
         local applied
-        wait_until 10 eval 'applied=$("$PY" "$HERE/mutter_scale.py" "$SCALE" 2>/dev/null)' ||
+        wait_until 30 eval 'applied=$("$PY" "$HERE/mutter_scale.py" "$SCALE" 2>/dev/null)' ||
             fail "Mutter did not take scale $1"
         [ "$applied" = "$1" ] || [ "$applied" = "$1.0" ] || fail "Mutter took $applied, not $1"
     fi
-    wait_until 20 output_shot || fail "no frame of Mutter's monitor"
+    wait_until 60 output_shot || fail "no frame of Mutter's monitor"
 }
 
 # scale, whether the gratings must be pure
