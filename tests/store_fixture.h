@@ -5,6 +5,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Reads and saves wait for the disk as long as it takes, for tests of what the files hold
+// rather than of the bounds: on a busy machine (a sanitizer build beside a compiler) the
+// disk's answer can come later than the program's 200 ms, and what must be on the disk when
+// a call returns would not be there yet.
+inline SettingsStore::Waits patientWaits()
+{
+    SettingsStore::Waits waits;
+    waits.read = waits.save = std::chrono::seconds(10);
+    return waits;
+}
+
 // A store over its own temporary folder, with the values of its two files at hand.
 struct StoreFixture
 {

@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 #include "settings_files.h"
+#include "store_fixture.h"
 #include "strict_warnings.h"
 #include "test_program.h"
 
@@ -49,7 +50,7 @@ void TestSettingsStore::savedValueIsOnDiskAndSeenByAFreshStore()
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"farbwacht"_s); // made on the first save
     {
-        SettingsStore store(folder);
+        SettingsStore store(folder, patientWaits());
         store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
         store.SaveSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, u"255"_s);
         store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
@@ -58,7 +59,7 @@ void TestSettingsStore::savedValueIsOnDiskAndSeenByAFreshStore()
                  "[Status]\nIndex=4\n\n[Color]\nColor=255\n"_ba);
         QCOMPARE(readFile(folder + "/Duded.ini"_L1), "[Setup]\nGo=False\n"_ba);
     }
-    SettingsStore later(folder);
+    SettingsStore later(folder, patientWaits());
     QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
     QCOMPARE(later.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s), u"False"_s);
 }
@@ -66,7 +67,7 @@ void TestSettingsStore::savedValueIsOnDiskAndSeenByAFreshStore()
 void TestSettingsStore::missingValuesGiveTheDefault()
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.path());
+    SettingsStore store(dir.path(), patientWaits());
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Other"_s, u"x"_s), u"x"_s);
@@ -97,7 +98,7 @@ void TestSettingsStore::handEditedTextComesBackExactly()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     writeFile(dir.filePath(u"Farbwacht.ini"_s), "[Status]\n" + line + "\n");
-    SettingsStore store(dir.path());
+    SettingsStore store(dir.path(), patientWaits());
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"default"_s), expected);
 }
 
@@ -121,11 +122,11 @@ void TestSettingsStore::anyTextRoundTrips()
     QFETCH(QString, value);
     QFETCH(QByteArray, line);
     QTemporaryDir dir;
-    SettingsStore store(dir.path());
+    SettingsStore store(dir.path(), patientWaits());
     store.SaveSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, value);
     store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
     QCOMPARE(readFile(dir.filePath(u"Duded.ini"_s)), "[Setup]\n" + line + "\nGo=True\n");
-    SettingsStore other(dir.path());
+    SettingsStore other(dir.path(), patientWaits());
     QCOMPARE(other.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, u"500"_s), value);
     QCOMPARE(other.GetSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s), u"True"_s);
 }
@@ -135,8 +136,8 @@ void TestSettingsStore::twoInstancesSeeEachOthersLatestValue()
     // Each store is the other instance: nothing one of them remembers may hide or undo what
     // the other wrote since.
     QTemporaryDir dir;
-    SettingsStore first(dir.path());
-    SettingsStore second(dir.path());
+    SettingsStore first(dir.path(), patientWaits());
+    SettingsStore second(dir.path(), patientWaits());
     first.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"1"_s);
     QCOMPARE(second.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"1"_s);
 
@@ -160,7 +161,7 @@ void TestSettingsStore::saveReplacesTheFileAtomically()
     // The new file is written beside the old one and renamed over it: a reader that has the
     // old file open keeps seeing it whole, and no temporary file is left behind.
     QTemporaryDir dir;
-    SettingsStore store(dir.path());
+    SettingsStore store(dir.path(), patientWaits());
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"1"_s);
     const QString path = store.fileName(u"Farbwacht"_s);
     const ino_t before = inodeOf(path);
@@ -178,7 +179,7 @@ void TestSettingsStore::saveReplacesTheFileAtomically()
 void TestSettingsStore::saveKeepsKeysWrittenMeanwhileByAnotherInstance()
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.path());
+    SettingsStore store(dir.path(), patientWaits());
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"1"_s);
     // Another instance adds a key; the file grows, as any write of a new key makes it.
     writeFile(store.fileName(u"Farbwacht"_s),
@@ -186,7 +187,7 @@ void TestSettingsStore::saveKeepsKeysWrittenMeanwhileByAnotherInstance()
 
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
 
-    SettingsStore later(dir.path());
+    SettingsStore later(dir.path(), patientWaits());
     QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
     QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Bildpunktanzeige"_s, u"True"_s),
              u"False"_s);
@@ -211,7 +212,7 @@ void TestSettingsStore::twoProcessesWritingAtOnceLoseNothing()
         written[QString::fromLatin1(prefix)] = process->readAllStandardOutput().trimmed().toInt();
     }
 
-    SettingsStore store(dir.path());
+    SettingsStore store(dir.path(), patientWaits());
     for (auto it = written.cbegin(); it != written.cend(); ++it) {
         QVERIFY(it.value() > 10);
         for (int last = it.value() - 1; last >= 0 && last >= it.value() - 100; --last) {
@@ -231,7 +232,7 @@ void TestSettingsStore::unwritableFolderKeepsValuesForTheSession()
     QTemporaryDir dir;
     const QString blocked = dir.filePath(u"farbwacht"_s);
     writeFile(blocked, "not a folder");
-    SettingsStore store(blocked);
+    SettingsStore store(blocked, patientWaits());
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
     store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"True"_s);
@@ -244,7 +245,7 @@ void TestSettingsStore::folderWhereTheFileShouldBeGivesDefaults()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(u"Farbwacht.ini"_s));
-    SettingsStore store(dir.path());
+    SettingsStore store(dir.path(), patientWaits());
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"5"_s);

@@ -16,20 +16,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Saves wait for the disk as long as it takes, so that what must be on it when a handler
-// returns is there, however busy the machine.
-SettingsStore::Waits patientSaves()
-{
-    SettingsStore::Waits waits;
-    waits.save = std::chrono::seconds(10);
-    return waits;
-}
-
 // A window whose change dialog answers Start at once (writing what the real one writes).
 struct ChangeFixture : WindowFixture
 {
     ChangeFixture()
-        : WindowFixture(patientSaves())
+        : WindowFixture(patientWaits())
     {
         window.dialogAnswer = [this] { setDuded(u"Go"_s, u"True"_s); };
         window.Form_Load();
