@@ -292,7 +292,12 @@ void TestDisplayRoute::silentCompositorSendsTheProgramToX11()
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!facts.wayland);
     QVERIFY(facts.waylandSilent);
+    facts.xDisplayNamed = true;
     QCOMPARE(DisplayRoute::choose(facts).platform, Platform::X11);
+    // With no X server to go to, X11 would end the program at once (Qt cannot connect); a
+    // compositor that is only slow, on a busy machine, is waited for instead.
+    facts.xDisplayNamed = false;
+    QCOMPARE(DisplayRoute::choose(facts).platform, Platform::Wayland);
 
     // No compositor at all is no silent one: Qt chooses as it would.
     qputenv("WAYLAND_DISPLAY", "nobody-here");

@@ -47,9 +47,14 @@ Choice choose(const Facts &facts)
 {
     if (facts.platformNamed)
         return {Platform::AsQtChooses, "QT_QPA_PLATFORM names the platform"};
-    // Qt would wait for a silent compositor without end; the X server may well work.
-    if (facts.waylandSilent)
+    // Qt would wait for a silent compositor without end; the X server may well work. Without
+    // one, X11 could only end the program: a compositor that is merely slow (a busy machine,
+    // a session still starting) is waited for.
+    if (facts.waylandSilent && facts.xDisplayNamed)
         return {Platform::X11, "the Wayland compositor did not answer in time"};
+    if (facts.waylandSilent)
+        return {Platform::Wayland,
+                "the Wayland compositor did not answer in time, and no X server is named"};
     if (!facts.wayland || facts.wayland->outputs.empty())
         return {Platform::AsQtChooses, "no Wayland compositor answered"};
     const auto &outputs = facts.wayland->outputs;
@@ -76,8 +81,9 @@ std::optional<WaylandDisplay> applyBeforeQtStarts()
     if (!facts.platformNamed && !qgetenv("WAYLAND_DISPLAY").isEmpty())
         facts.wayland = readWaylandDisplay(kWaylandBound, &facts.waylandSilent);
     facts.qtDrawsFractional = QLibraryInfo::version() >= QVersionNumber(6, 5);
-    facts.xMonitorSizes = []() -> std::optional<std::vector<QSize>> {
-        if (qgetenv("DISPLAY").isEmpty())
+    facts.xDisplayNamed = !qgetenv("DISPLAY").isEmpty();
+    facts.xMonitorSizes = [named = facts.xDisplayNamed]() -> std::optional<std::vector<QSize>> {
+        if (!named)
             return std::nullopt;
         return readXMonitorSizes(kXBound);
     };

@@ -27,6 +27,7 @@ struct Facts
     bool platformNamed = false; // QT_QPA_PLATFORM is set: the user's word wins
     std::optional<WaylandDisplay> wayland;
     bool waylandSilent = false; // a compositor is there, but it did not answer in time
+    bool xDisplayNamed = false; // DISPLAY names an X server to go to instead
     bool qtDrawsFractional = false; // Qt 6.5 and later draw buffers at fractional scales
     // Asked only when the Wayland route is not exact: the X server's monitor sizes.
     std::function<std::optional<std::vector<QSize>>()> xMonitorSizes;
