@@ -16,10 +16,11 @@ inline SettingsStore::Waits patientWaits()
     return waits;
 }
 
-// A store over its own temporary folder, with the values of its two files at hand.
+// A store over its own temporary folder, with the values of its two files at hand. Tests of
+// the bounds give their own waits.
 struct StoreFixture
 {
-    explicit StoreFixture(SettingsStore::Waits waits = {})
+    explicit StoreFixture(SettingsStore::Waits waits = patientWaits())
         : store(dir.path(), waits)
     {
     }

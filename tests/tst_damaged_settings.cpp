@@ -183,7 +183,7 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
         QTemporaryDir dir(base + u"/farbwacht-damaged-XXXXXX"_s);
         QVERIFY2(place(farbwachtFile, dir.filePath(u"Farbwacht.ini"_s)), qPrintable(where));
         QVERIFY2(place(dudedFile, dir.filePath(u"Duded.ini"_s)), qPrintable(where));
-        SettingsStore store(dir.path());
+        SettingsStore store(dir.path(), patientWaits());
         TestWindow window(store);
         window.clock = 1000;
         QString preselectedPause;

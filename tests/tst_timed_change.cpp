@@ -20,7 +20,6 @@ namespace {
 struct ChangeFixture : WindowFixture
 {
     ChangeFixture()
-        : WindowFixture(patientWaits())
     {
         window.dialogAnswer = [this] { setDuded(u"Go"_s, u"True"_s); };
         window.Form_Load();
