@@ -11,14 +11,25 @@ wait_for_region FFFFFF 0 50 800 550
 start_change 300 200
 started=$(now_ms)
 
-# Sample the middle of the screen until the change has stopped for 2 seconds.
+# Every change goes to the next colour of the cycle.
+cycle=(FFFFFF 000000 FF0000 0000FF 00FF00)
+next_of() {
+    for i in "${!cycle[@]}"; do
+        [ "${cycle[$i]}" = "$1" ] && echo "${cycle[$(((i + 1) % 5))]}" && return
+    done
+    echo "none"
+}
+
+# Sample the middle of the screen until the change has stopped for 2 seconds. The closing
+# dialog may still be on the screen for the first samples: colours of no cycle before the
+# first of the cycle are the dialog's, not the change's.
 colours=()
 last=
 still_since=$(now_ms)
 while :; do
     now=$(now_ms)
     colour=$(pixel 400 300)
-    if [ "$colour" != "$last" ]; then
+    if [ "$colour" != "$last" ] && { ((${#colours[@]} > 0)) || [ "$(next_of "$colour")" != none ]; }; then
         colours+=("$colour")
         last=$colour
         still_since=$now
@@ -29,14 +40,7 @@ while :; do
     fi
 done
 
-# Every change goes to the next colour of the cycle; the run ends between 9 and 11 seconds.
-cycle=(FFFFFF 000000 FF0000 0000FF 00FF00)
-next_of() {
-    for i in "${!cycle[@]}"; do
-        [ "${cycle[$i]}" = "$1" ] && echo "${cycle[$(((i + 1) % 5))]}" && return
-    done
-    echo "none"
-}
+# Each colour follows the one before it in the cycle; 10 s at 500 ms make about 20 of them.
 for ((i = 1; i < ${#colours[@]}; i++)); do
     [ "${colours[$i]}" = "$(next_of "${colours[$((i - 1))]}")" ] ||
         fail "out of order at $i: ${colours[*]}"
