@@ -14,13 +14,22 @@ public:
         *reinterpret_cast<void **>(&m_set) = dlsym(RTLD_DEFAULT, "slow_disk_set");
         *reinterpret_cast<void **>(&m_opens) = dlsym(RTLD_DEFAULT, "slow_disk_opens");
         *reinterpret_cast<void **>(&m_events) = dlsym(RTLD_DEFAULT, "slow_disk_events");
-        if (!m_set || !m_opens || !m_events)
+        *reinterpret_cast<void **>(&m_fail) = dlsym(RTLD_DEFAULT, "slow_disk_fail");
+        if (!m_set || !m_opens || !m_events || !m_fail)
             qFatal("the slow-disk shim is not preloaded (LD_PRELOAD=libslow_disk.so)");
     }
-    ~SlowDisk() { m_set(0, 0, 0); } // the disk is fast again for whatever follows
+    ~SlowDisk() // the disk is fast and sound again for whatever follows
+    {
+        m_set(0, 0, 0);
+        m_fail(0, 0, 0);
+    }
 
     // Every open of a settings file (or only the first of each) and every sync slower.
     void set(int openMs, bool firstOpenOnly, int syncMs) { m_set(openMs, firstOpenOnly, syncMs); }
+    // That many read-only opens of settings files fail (EIO), closes of new files fail after
+    // half the file was written (EDQUOT), and syncs fail (EIO); -1: all of them.
+    static constexpr int kAlways = -1;
+    void fail(int readOpens, int closes, int syncs) { m_fail(readOpens, closes, syncs); }
     long opens() const { return m_opens(); }
     // "sync PATH" and "rename FROM TO" lines, in the order they happened.
     QByteArray events() const
@@ -34,4 +43,5 @@ private:
     void (*m_set)(int, int, int) = nullptr;
     long (*m_opens)() = nullptr;
     void (*m_events)(char *, size_t) = nullptr;
+    void (*m_fail)(int, int, int) = nullptr;
 };

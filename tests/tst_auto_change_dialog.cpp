@@ -1,5 +1,7 @@
 #include "autochange/auto_change_dialog.h"
 #include "settings/settings_store.h"
+#include "settings_files.h"
+#include "slow_disk.h"
 #include "store_fixture.h"
 #include "strict_warnings.h"
 #include "test_program.h"
@@ -8,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,6 +68,7 @@ private slots:
     void openListShowsTenEntriesAroundTheCurrent();
     void windowAndControlsKeepTheirLayout_data();
     void windowAndControlsKeepTheirLayout();
+    void preselectionNeverWritesOverAFileNotYetRead();
 };
 
 void TestAutoChangeDialog::listsHoldExactlyTheirEntries()
@@ -316,6 +320,28 @@ void TestAutoChangeDialog::windowAndControlsKeepTheirLayout()
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     }
+}
+
+void TestAutoChangeDialog::preselectionNeverWritesOverAFileNotYetRead()
+{
+    // A disk slow to wake: the dialog opens before Duded.ini is read and pre-selects the
+    // defaults. They are not the user's pick, and the stored 250 stays.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Duded.ini"_s);
+    writeFile(path, "[Setup]\nMSTime=250\n");
+    SlowDisk disk;
+    disk.set(1000, true, 0);
+    {
+        SettingsStore::Waits waits;
+        waits.firstRead = waits.read = std::chrono::milliseconds(50);
+        SettingsStore store(dir.path(), waits);
+        QVERIFY(!store.load({u"Duded"_s}));
+        Form_AutoZeit dialog(store);
+        dialog.Form_Load();
+        QCOMPARE(dialog.Combo_MS->currentText(), u"500"_s);
+        QVERIFY(store.flush(std::chrono::seconds(10)));
+    }
+    QCOMPARE(readFile(path), "[Setup]\nMSTime=250\n"_ba);
 }
 
 FARBWACHT_TEST_ENTRY(tst_auto_change_dialog, TestAutoChangeDialog, QApplication)

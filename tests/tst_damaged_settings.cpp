@@ -150,7 +150,7 @@ class TestDamagedSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { failOnUnexpectedWarnings(); }
+    void init() { failOnUnexpectedWarnings(StoreFailures::Expected); }
     void everyDamagedFileStartsAsAbsentOrUnknown();
 };
 

@@ -14,7 +14,8 @@ const QString kAddress = u"S/k"_s;
 
 // Plays steps on one file's book, as the store's threads would, on a clock of its own.
 // Steps: "save Now|Soon|Replay" (the value "v" and its generation), "answer" (a caller got
-// an answer), "read" (whole), "read begins" / "read ends" (with other steps between),
+// an answer), "read" (whole), "read begins" / "read ends" (with other steps between), "read
+// fails" (the system gave an error),
 // "write" (the file replaced), "write held" (the file held the values already), "flush write"
 // (while the store closes), "fail" (the write failed), "sync", "wait MS".
 struct Player
@@ -41,6 +42,9 @@ struct Player
         } else if (step == "read begins"_L1) {
             book.askRead();
             read = book.startRead();
+        } else if (step == "read fails"_L1) {
+            book.askRead();
+            book.readFailed(book.startRead(), now);
         } else if (step == "read ends"_L1) {
             IniText::Values values = IniText::parse("[S]\nk=old\n");
             told += book.readDone(read, values);
@@ -80,6 +84,9 @@ struct Player
             text += u"; failing"_s;
         if (book.readUnanswered())
             text += u"; read asked"_s;
+        if (const auto retry = book.readRetry())
+            text += u"; read again +%1"_s.arg(
+                std::chrono::duration_cast<std::chrono::milliseconds>(*retry - now).count());
         if (told == 1)
             text += u"; told"_s;
         else if (told > 1)
@@ -153,11 +160,26 @@ void TestFileBook::steps_data()
         u"nothing; k=v1; on disk"_s);
     row("a saved value comes before the file's", {u"read"_s, u"save Soon"_s},
         u"write; k=v1"_s);
+    // A read that failed is no read: the file stays unread, and is read again after a pause.
+    row("a failed first read: read again after 10 ms", {u"answer"_s, u"read fails"_s},
+        u"nothing; k=none; read again +10"_s);
+    row("failed twice: 20 ms", {u"read fails"_s, u"wait 10"_s, u"read fails"_s},
+        u"nothing; k=none; read again +20"_s);
+    row("a failed first read, then a read: told",
+        {u"answer"_s, u"read fails"_s, u"wait 10"_s, u"read"_s}, u"nothing; k=old; told"_s);
+    row("replayed after a failed first read: dropped", {u"read fails"_s, u"save Replay"_s},
+        u"nothing; k=none; read again +10"_s);
+    row("a failed read after a good one: the last values serve",
+        {u"read"_s, u"read fails"_s}, u"nothing; k=old"_s);
+    row("a write is a first read after a failed one",
+        {u"answer"_s, u"read fails"_s, u"save Now"_s, u"write"_s},
+        u"nothing; k=v1; on disk; told"_s);
     // A value that only repeats a read is dropped where the file was never read.
     row("replayed before the first read: dropped", {u"save Replay"_s}, u"nothing; k=none"_s);
     row("replayed after the first read: kept", {u"read"_s, u"save Replay"_s},
         u"write; k=v1"_s);
-    row("replayed in a store without a folder: kept", {u"save Replay"_s}, u"write; k=v1"_s,
+    row("replayed in a store without a folder: kept in memory", {u"save Replay"_s},
+        u"nothing; k=v1"_s,
         true);
     // Whoever got an answer before the first read is told when the stored values come.
     row("answered before the first read: told", {u"answer"_s, u"read"_s},

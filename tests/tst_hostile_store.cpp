@@ -126,6 +126,15 @@ private slots:
     void savedValueIsSyncedBeforeItReplacesTheFile();
     void failedWritesPauseBeforeTheyAreTriedAgain();
     void fileThatHoldsTheValuesIsNotRewritten();
+    void failedReadsNeverWriteADefault_data();
+    void failedReadsNeverWriteADefault();
+    void failedCloseNeverTearsTheFile();
+    void valueThatCannotBeStoredIsSaidOnce();
+    void leftoversOfKilledWritersGoAtTheNextStart();
+    void stalledReadIsWaitedForOnce();
+    void fileThatKeepsFailingHoldsNoOtherBack();
+    void endTriesAFailedFileAgainAtOnce();
+    void foreignFileNearTheLimitIsNotGrownPastIt();
     void configHome_data();
     void configHome();
     void folderNameThatIsNotUtf8StaysItself();
@@ -189,10 +198,12 @@ void TestHostileStore::everyCallReturnsAndOnlyRegularFilesChange()
     std::shared_ptr<void> held = prepare(dir.path());
     const mode_t typeBefore = nodeType(path);
     const QByteArray bytesBefore = typeBefore == S_IFREG ? readFile(path) : QByteArray();
+    if (after.isEmpty())
+        expectUnwritable(u"Farbwacht.ini"_s, u"Status/Index=5"_s);
 
+    QElapsedTimer calls;
     {
         SettingsStore store(dir.path());
-        QElapsedTimer calls;
         calls.start();
         QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), indexBefore);
         store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
@@ -204,8 +215,11 @@ void TestHostileStore::everyCallReturnsAndOnlyRegularFilesChange()
 
         held.reset();
         QCOMPARE(store.flush(5s), !after.isEmpty());
-        QVERIFY2(calls.elapsed() < kBoundMs + 5000, "the store's end waited without bound");
     }
+    // The store's end too: a worker held by the file (a FIFO opened for reading waits for a
+    // writer) would keep it for its whole exit wait.
+    QVERIFY2(calls.elapsed() < kBoundMs + 5000,
+             qPrintable(u"the store's end took %1 ms"_s.arg(calls.elapsed())));
     QCOMPARE(nodeType(path), typeBefore == 0 ? mode_t(S_IFREG) : typeBefore);
     if (after.isEmpty()) {
         if (typeBefore == S_IFREG) { // a FIFO is not opened here either
@@ -543,6 +557,9 @@ void TestHostileStore::savedValueIsSyncedBeforeItReplacesTheFile()
     const qsizetype synced = events.indexOf("sync " + fresh + '\n');
     const qsizetype renamed = events.indexOf("rename " + fresh + ' ');
     QVERIFY2(synced >= 0 && renamed > synced, events.constData());
+    // ... and the rename itself is on the disk, with the folder, before the call returns.
+    const QByteArray folder = encoded(QDir(dir.path()).canonicalPath());
+    QVERIFY2(events.indexOf("sync " + folder + '\n', renamed) > renamed, events.constData());
 }
 
 void TestHostileStore::failedWritesPauseBeforeTheyAreTriedAgain()
@@ -551,6 +568,7 @@ void TestHostileStore::failedWritesPauseBeforeTheyAreTriedAgain()
     // the writer would keep a core busy for as long as the program runs.
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(u"Farbwacht.ini"_s));
+    expectUnwritable(u"Farbwacht.ini"_s, u"Status/Index=4"_s);
     SlowDisk disk;
     SettingsStore store(dir.path());
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
@@ -581,6 +599,206 @@ void TestHostileStore::fileThatHoldsTheValuesIsNotRewritten()
     struct stat after {};
     QCOMPARE(::stat(encoded(path).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void TestHostileStore::failedReadsNeverWriteADefault_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("inTime");
+    // A network home that hiccups at login: the start reads through it.
+    QTest::newRow("two failed opens") << 2 << true;
+    // One that takes longer: the window gets the stored values when a read works.
+    QTest::newRow("six failed opens") << 6 << false;
+}
+
+void TestHostileStore::failedReadsNeverWriteADefault()
+{
+    QFETCH(int, failures);
+    QFETCH(bool, inTime);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    writeFile(path, "[Status]\nIndex=3\n");
+    SlowDisk disk;
+    disk.fail(failures, 0, 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+        u"^farbwacht: cannot read .*/Farbwacht.ini \\(open: Input/output error\\); trying again$"_s));
+    {
+        SettingsStore store(dir.path(), patientWaits());
+        QSignalSpy late(&store, &SettingsStore::readLate);
+        QCOMPARE(store.load({u"Farbwacht"_s}), inTime);
+        const QString index = store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s);
+        QCOMPARE(index, inTime ? u"3"_s : u"0"_s);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, index,
+                          SettingsStore::Sync::Replay);
+        if (!inTime) {
+            QVERIFY(late.wait(5000));
+            QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
+        }
+    }
+    QCOMPARE(readFile(path), "[Status]\nIndex=3\n"_ba);
+}
+
+void TestHostileStore::failedCloseNeverTearsTheFile()
+{
+    // A network file system that tells of a failed write-back only at close, after half the
+    // new file got there: nothing of it replaces the file, and the hand-kept keys stay.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    const QByteArray kept = "[Color]\nColor=123\n; kept by hand\n[Status]\nIndex=3\n"
+                            "Bildpunktanzeige=False\n";
+    writeFile(path, kept);
+    SlowDisk disk;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+        u"^farbwacht: cannot write .*/Farbwacht.ini \\(close: Disk quota exceeded\\); trying again$"_s));
+    {
+        SettingsStore store(dir.path(), patientWaits());
+        QVERIFY(store.load({u"Farbwacht"_s}));
+        disk.fail(0, SlowDisk::kAlways, 0);
+        // Ticks of a change, each saving its colour, until the writer has failed a few times.
+        QElapsedTimer clock;
+        clock.start();
+        for (int tick = 0; disk.events().count("close-failed ") < 4; ++tick) {
+            store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(tick % 2),
+                              tick % 7 == 0 ? SettingsStore::Sync::Now : SettingsStore::Sync::Soon);
+            QCOMPARE(readFile(path), kept);
+            QVERIFY2(clock.elapsed() < 20000, "the write was not tried again");
+            QTest::qWait(10);
+        }
+        disk.fail(0, 0, 0);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+        QVERIFY(store.flush(10s));
+    }
+    QByteArray expected = kept;
+    expected.replace("Index=3", "Index=4");
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({u".writer-lock"_s, u"Farbwacht.ini"_s}));
+}
+
+void TestHostileStore::valueThatCannotBeStoredIsSaidOnce()
+{
+    // A disk whose every sync fails: said once while the program runs, not at every retry,
+    // and once more when the program gives the value up at its end.
+    QTemporaryDir dir;
+    SlowDisk disk;
+    disk.fail(0, 0, SlowDisk::kAlways);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+        u"^farbwacht: cannot write .*/Farbwacht.ini \\(fdatasync: Input/output error\\); trying again$"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+        u"^farbwacht: gave up storing in .*/Farbwacht.ini: Status/Index=4 \\(fdatasync: Input/output error\\)$"_s));
+    {
+        SettingsStore::Waits waits = patientWaits();
+        waits.exit = 500ms;
+        SettingsStore store(dir.path(), waits);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+        const QByteArray fresh = encoded(dir.filePath(u".Farbwacht.ini.new"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(disk.events().count("sync " + fresh) >= 3, 10000);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({u".writer-lock"_s}));
+}
+
+void TestHostileStore::leftoversOfKilledWritersGoAtTheNextStart()
+{
+    // New files of writers killed before their rename, ours under the lock and one named
+    // after a process that cannot run (beyond the largest process number); one named after
+    // a process that runs stays.
+    QTemporaryDir dir;
+    const QStringList left = {u".Farbwacht.ini.new"_s, u".Duded.ini.4194305.new"_s};
+    for (const QString &name : left)
+        writeFile(dir.filePath(name), "[Status]\nInd");
+    writeFile(dir.filePath(u".Farbwacht.ini.1.new"_s), "[Status]\nInd");
+    writeFile(dir.filePath(u"Farbwacht.ini"_s), "[Status]\nIndex=3\n");
+    SettingsStore store(dir.path());
+    QVERIFY(store.load({u"Farbwacht"_s, u"Duded"_s}));
+    QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({u".Farbwacht.ini.1.new"_s, u".writer-lock"_s, u"Farbwacht.ini"_s}));
+    QCOMPARE(readFile(dir.filePath(u"Farbwacht.ini"_s)), "[Status]\nIndex=3\n"_ba);
+}
+
+void TestHostileStore::stalledReadIsWaitedForOnce()
+{
+    // A disk that takes a second for every open, under a change that reads at every tick: the
+    // first call waits its bound, the calls after it get the last values read at once.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"Farbwacht.ini"_s), "[Status]\nIndex=3\n");
+    SlowDisk disk;
+    SettingsStore::Waits waits;
+    waits.read = 200ms;
+    SettingsStore store(dir.path(), waits);
+    QVERIFY(store.load({u"Farbwacht"_s}));
+    disk.set(1000, false, 0);
+    QElapsedTimer clock;
+    clock.start();
+    for (int tick = 0; tick < 20; ++tick)
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
+    // Each call waiting its bound would take 4 s.
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestHostileStore::fileThatKeepsFailingHoldsNoOtherBack()
+{
+    // Farbwacht.ini cannot be written (a folder in its place), and its pauses have grown to
+    // seconds: a value of Duded.ini is on the disk within its second all the same.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"Farbwacht.ini"_s));
+    expectUnwritable(u"Farbwacht.ini"_s, u"Status/Index=4"_s);
+    SlowDisk disk;
+    SettingsStore store(dir.path());
+    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+    // Nine tries: the pauses 10 to 1280 ms are over, the next is 2560 ms.
+    const long before = disk.opens();
+    QTRY_VERIFY_WITH_TIMEOUT(disk.opens() >= before + 9, 10000);
+    QElapsedTimer clock;
+    clock.start();
+    store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s, SettingsStore::Sync::Soon);
+    const QByteArray synced = "sync " + encoded(dir.filePath(u"Duded.ini"_s)) + '\n';
+    QTRY_VERIFY_WITH_TIMEOUT(disk.events().contains(synced), 10000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestHostileStore::endTriesAFailedFileAgainAtOnce()
+{
+    // Syncs fail until the pauses between tries have grown to seconds; then the disk is sound
+    // again. The end does not wait out the pause: the value is on the disk at once.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    SlowDisk disk;
+    disk.fail(0, 0, SlowDisk::kAlways);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
+        u"^farbwacht: cannot write .*/Farbwacht.ini \\(fdatasync: .*\\); trying again$"_s));
+    QElapsedTimer ending;
+    {
+        SettingsStore store(dir.path());
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+        const QByteArray fresh = "sync " + encoded(dir.filePath(u".Farbwacht.ini.new"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(disk.events().count(fresh) >= 9, 10000);
+        disk.fail(0, 0, 0);
+        ending.start();
+    }
+    QVERIFY2(ending.elapsed() < 1500, qPrintable(QString::number(ending.elapsed())));
+    QCOMPARE(readFile(path), "[Status]\nIndex=4\n"_ba);
+}
+
+void TestHostileStore::foreignFileNearTheLimitIsNotGrownPastIt()
+{
+    // A file just under the size limit: a save that would take it past is not made, so that
+    // the file stays readable (past the limit every later read and write would fail).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Farbwacht.ini"_s);
+    QByteArray text = "[Status]\nIndex=4\n;";
+    text += QByteArray(SettingsFile::kMaxSize - text.size() - 8, 'c') + '\n';
+    writeFile(path, text);
+    expectUnwritable(u"Farbwacht.ini"_s, u"Color/Color=16777215"_s);
+    {
+        SettingsStore store(dir.path(), patientWaits());
+        QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
+        store.SaveSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, u"16777215"_s);
+    }
+    QCOMPARE(readFile(path), text);
+    QCOMPARE(SettingsStore(dir.path()).GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s),
+             u"4"_s);
 }
 
 FARBWACHT_TEST_ENTRY(tst_hostile_store, TestHostileStore, QCoreApplication)

@@ -43,6 +43,7 @@ private slots:
     void folderWhereTheFileShouldBeGivesDefaults();
     void truthValues_data();
     void truthValues();
+    void newFileIsPrivate();
 };
 
 void TestSettingsStore::savedValueIsOnDiskAndSeenByAFreshStore()
@@ -90,6 +91,12 @@ void TestSettingsStore::handEditedTextComesBackExactly_data()
     QTest::newRow("umlaut") << "Index=Grün"_ba << u"Grün"_s;
     QTest::newRow("escapes") << "Index=a\\\\b\\n\\x"_ba << u"a\\b\n\\x"_s;
     QTest::newRow("blanks around the key") << "  Index =5"_ba << u"5"_s;
+    // A key written again further down: the last copy counts, the one a save rewrites. Many
+    // copies, as a sort that is not stable keeps two in order but not forty.
+    QByteArray copies;
+    for (int i = 0; i < 40; ++i)
+        copies += "Index=" + QByteArray::number(i) + "\nOther" + QByteArray::number(i) + "=x\n";
+    QTest::newRow("a key written forty times") << copies << u"39"_s;
 }
 
 void TestSettingsStore::handEditedTextComesBackExactly()
@@ -232,6 +239,8 @@ void TestSettingsStore::unwritableFolderKeepsValuesForTheSession()
     QTemporaryDir dir;
     const QString blocked = dir.filePath(u"farbwacht"_s);
     writeFile(blocked, "not a folder");
+    expectUnwritable(u"Farbwacht.ini"_s, u"Status/Index=3"_s);
+    expectUnwritable(u"Duded.ini"_s, u"Setup/Go=True"_s);
     SettingsStore store(blocked, patientWaits());
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
@@ -245,6 +254,7 @@ void TestSettingsStore::folderWhereTheFileShouldBeGivesDefaults()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(u"Farbwacht.ini"_s));
+    expectUnwritable(u"Farbwacht.ini"_s, u"Status/Index=5"_s);
     SettingsStore store(dir.path(), patientWaits());
     QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"0"_s);
     store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
@@ -272,6 +282,22 @@ void TestSettingsStore::truthValues()
     QFETCH(bool, fallback);
     QFETCH(bool, expected);
     QCOMPARE(SettingsStore::truthValue(text, fallback), expected);
+}
+
+void TestSettingsStore::newFileIsPrivate()
+{
+    // The choices are the user's: a new file is readable by its owner alone, whatever the
+    // umask allows.
+    QTemporaryDir dir;
+    const mode_t umaskBefore = ::umask(0);
+    {
+        SettingsStore store(dir.path(), patientWaits());
+        store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
+    }
+    ::umask(umaskBefore);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(dir.filePath(u"Farbwacht.ini"_s)).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
 }
 
 FARBWACHT_TEST_ENTRY(tst_settings_store, TestSettingsStore, QCoreApplication)

@@ -58,7 +58,7 @@ class TestStoreFailures : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { failOnUnexpectedWarnings(); }
+    void init() { failOnUnexpectedWarnings(StoreFailures::Expected); }
     void cleanup();
     void sessionRunsOnAnUnwritableStore_data();
     void sessionRunsOnAnUnwritableStore();

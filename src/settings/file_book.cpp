@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+namespace {
+
+FileBook::Clock::duration nextPause(FileBook::Clock::duration pause)
+{
+    return std::clamp<FileBook::Clock::duration>(pause * 2, FileBook::kFirstRetry,
+                                                 FileBook::kLastRetry);
+}
+
+} // namespace
+
 FileBook::FileBook(QByteArray path)
     : m_path(std::move(path))
     , m_everRead(m_path.isEmpty()) // memory only: there is nothing to read
@@ -34,6 +44,7 @@ bool FileBook::firstRead()
     if (m_everRead)
         return false;
     m_everRead = true;
+    m_readRetryAt.reset();
     return m_answeredEarly;
 }
 
@@ -46,6 +57,23 @@ bool FileBook::readDone(ReadStart start, IniText::Values &values)
     }
     m_readsDone = std::max(m_readsDone, start.asked);
     return tell;
+}
+
+bool FileBook::readFailed(ReadStart start, Clock::time_point now)
+{
+    m_readsDone = std::max(m_readsDone, start.asked);
+    if (m_everRead)
+        return false; // the last values read serve
+    m_readRetryPause = nextPause(m_readRetryPause);
+    m_readRetryAt = now + m_readRetryPause;
+    return ++m_readFailures == 1;
+}
+
+std::optional<FileBook::Clock::time_point> FileBook::readRetry() const
+{
+    if (m_everRead)
+        return std::nullopt;
+    return m_readRetryAt;
 }
 
 bool FileBook::save(const QString &address, const QString &value, quint64 generation,
@@ -61,6 +89,8 @@ bool FileBook::save(const QString &address, const QString &value, quint64 genera
 
 FileBook::Due FileBook::due(Clock::time_point now, bool flushing, Clock::time_point &wake) const
 {
+    if (m_path.isEmpty())
+        return Due::Nothing; // kept in memory for the run
     if (!m_pending.empty()) {
         if (now >= m_retryAt)
             return Due::Write;
@@ -86,12 +116,15 @@ FileBook::Write FileBook::startWrite(bool flushing) const
     return write;
 }
 
-void FileBook::writeFailed(Clock::time_point now)
+bool FileBook::writeFailed(Clock::time_point now, QByteArray failure)
 {
     ++m_attempts;
+    m_failure = std::move(failure);
+    const bool first = !m_failing;
     m_failing = true;
-    m_retryPause = std::clamp<Clock::duration>(m_retryPause * 2, kFirstRetry, kLastRetry);
+    m_retryPause = nextPause(m_retryPause);
     m_retryAt = now + m_retryPause;
+    return first;
 }
 
 bool FileBook::writeDone(const Write &write, IniText::Values &values, const QByteArray &target,
@@ -135,4 +168,12 @@ FileBook::SyncJob FileBook::startSync()
 void FileBook::syncDone(quint64 covered)
 {
     m_syncedGeneration = std::max(m_syncedGeneration, covered);
+}
+
+QStringList FileBook::waitingValues() const
+{
+    QStringList values;
+    for (const auto &[address, pending] : m_pending)
+        values << address + u'=' + pending.value;
+    return values;
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <map>
@@ -21,8 +22,8 @@ public:
 
     // A value written with Sync::Soon reaches the disk within this time.
     static constexpr auto kSoonSync = std::chrono::milliseconds(1000);
-    // A write that failed (an unwritable folder, a full disk) is tried again after a pause
-    // that doubles up to half a minute.
+    // A write or a first read that failed (an unwritable folder, a full disk, a network home
+    // that hiccups) is tried again after a pause that doubles up to half a minute.
     static constexpr auto kFirstRetry = std::chrono::milliseconds(10);
     static constexpr auto kLastRetry = std::chrono::milliseconds(30000);
 
@@ -55,6 +56,15 @@ public:
     // what the writer saw); `values` then holds the old ones, for the caller to free. True
     // when a caller answered early must now be told that the stored values are in.
     bool readDone(ReadStart start, IniText::Values &values);
+    // The read gave an error: the callers have their answer (the last values read, or
+    // defaults), and a file never read stays unread, so that nothing is written over what it
+    // holds, and is read again after a pause. True for the first failure in a row.
+    bool readFailed(ReadStart start, Clock::time_point now);
+    // When a file never read is due to be read again, if it is.
+    std::optional<Clock::time_point> readRetry() const;
+    void readRetried() { m_readRetryAt.reset(); }
+    // Reads of a file never read that failed in a row.
+    int readFailures() const { return m_readFailures; }
 
     // -- Saves --------------------------------------------------------------------------
     // Keeps the value for the writer; false when it is dropped: a replayed value (perhaps a
@@ -83,7 +93,9 @@ public:
         bool syncNow;
     };
     Write startWrite(bool flushing) const;
-    void writeFailed(Clock::time_point now);
+    // `failure` says why, for the log; true for the first failure in a row.
+    bool writeFailed(Clock::time_point now, QByteArray failure = {});
+    const QByteArray &failure() const { return m_failure; }
     // The file now holds `values` (swapped in; the old ones are left there to be freed) at
     // `target`; `replaced` false when it held every value already. True as readDone().
     bool writeDone(const Write &write, IniText::Values &values, const QByteArray &target,
@@ -100,6 +112,8 @@ public:
     // -- Flushing -----------------------------------------------------------------------
     quint64 attempts() const { return m_attempts; }
     void retryNow() { m_retryAt = {}; }
+    // The values not yet in the file, "Section/Key=value", for the message that gives them up.
+    QStringList waitingValues() const;
 
 private:
     bool firstRead();
@@ -113,6 +127,9 @@ private:
     };
     std::map<QString, Pending> m_pending; // newer than the file; reads see these first
 
+    std::optional<Clock::time_point> m_readRetryAt;
+    Clock::duration m_readRetryPause{};
+    int m_readFailures = 0;
     quint64 m_readsAsked = 0;
     quint64 m_readsDone = 0;
     quint64 m_replaces = 0;
@@ -121,6 +138,7 @@ private:
 
     quint64 m_attempts = 0; // writes tried, whether they worked or not
     bool m_failing = false; // the last write failed: callers do not wait for the next
+    QByteArray m_failure;   // ... and why
     quint64 m_savedGeneration = 0;  // every value up to it is in the file
     quint64 m_syncedGeneration = 0; // ... and on the disk
     quint64 m_syncWanted = 0;       // the last value saved with Sync::Now

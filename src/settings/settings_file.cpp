@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +44,15 @@ QByteArray folderOf(const QByteArray &path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.first(slash);
 }
 
+// ".NAME.new" beside the file, or ".NAME.PID.new" for a writer without the writers' lock.
+QByteArray newFileName(const QByteArray &target, pid_t pid)
+{
+    const QByteArray folder = folderOf(target);
+    const QByteArray name = target.sliced(folder.size() + 1);
+    return folder + "/." + name + (pid ? '.' + QByteArray::number(pid) : QByteArray()) + ".new";
+}
+
+// Sets errno when it fails.
 bool writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -47,8 +60,11 @@ bool writeAll(int fd, const QByteArray &bytes)
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // a write of nothing would be tried for ever
             return false;
+        }
         done += n;
     }
     return true;
@@ -89,11 +105,19 @@ ReadResult read(const QByteArray &path)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid())
-        return {errno == ENOENT ? Read::Missing : Read::Unreadable, {}};
+    if (!fd.valid()) {
+        // A file where a folder of the path should be leaves no settings file either.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {Read::Missing, {}, {}};
+        return {Read::Failed, {}, failureOf("open", errno)};
+    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSize)
-        return {Read::Unreadable, {}};
+    if (::fstat(fd.get(), &info) != 0)
+        return {Read::Failed, {}, failureOf("fstat", errno)};
+    if (!S_ISREG(info.st_mode))
+        return {Read::Unreadable, {}, "not a regular file"};
+    if (info.st_size > kMaxSize)
+        return {Read::Unreadable, {}, "larger than a settings file may be"};
     // Read until the end, not to the size seen: a file may grow while it is read. The buffer
     // starts at the size seen (a few hundred bytes, read at every tick of the timed change)
     // and grows to one byte past the limit at most, which tells that the file grew too large.
@@ -109,15 +133,20 @@ ReadResult read(const QByteArray &path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {Read::Unreadable, {}};
+            return {Read::Failed, {}, failureOf("read", errno)};
         if (n == 0)
             break;
         done += n;
     }
     if (done > kMaxSize)
-        return {Read::Unreadable, {}};
+        return {Read::Unreadable, {}, "larger than a settings file may be"};
     text.truncate(done);
-    return {Read::Text, text};
+    return {Read::Text, text, {}};
+}
+
+QByteArray failureOf(const char *step, int error)
+{
+    return QByteArray(step) + ": " + std::strerror(error);
 }
 
 WriterLock::WriterLock(const QByteArray &folder)
@@ -143,38 +172,65 @@ WriterLock::~WriterLock()
         ::close(m_fd); // releases the lock
 }
 
-std::optional<QByteArray> replace(const QByteArray &path, const QByteArray &content, Sync sync,
-                                  bool exclusive)
+Replaced replace(const QByteArray &path, const QByteArray &content, Sync sync, bool exclusive)
 {
     const std::optional<QByteArray> target = writeTarget(path);
     if (!target)
-        return std::nullopt;
+        return {std::nullopt, "not a regular file"};
     // Under the writers' lock one name serves, and a name left by a killed writer is taken
     // over; without it, each process writes its own.
-    const QByteArray folder = folderOf(*target);
-    const QByteArray name = target->sliced(folder.size() + 1);
-    const QByteArray fresh = folder + "/." + name
-        + (exclusive ? QByteArray(".new") : '.' + QByteArray::number(::getpid()) + ".new");
+    const QByteArray fresh = newFileName(*target, exclusive ? 0 : ::getpid());
     ::unlink(fresh.constData());
     struct stat old {};
     const mode_t mode = ::stat(target->constData(), &old) == 0 ? old.st_mode & 07777 : 0600;
-    bool written = false;
-    {
-        const Descriptor fd(::open(fresh.constData(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!fd.valid())
-            return std::nullopt;
-        ::fchmod(fd.get(), mode); // the umask must not narrow what the old file allowed
-        written = writeAll(fd.get(), content)
-                  && (sync == Sync::Later || ::fdatasync(fd.get()) == 0);
-    } // closed before the rename: a watcher sees the new file whole under its name
-    if (!written || ::rename(fresh.constData(), target->constData()) != 0) {
+    const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          mode);
+    if (fd < 0)
+        return {std::nullopt, failureOf("open", errno)};
+    ::fchmod(fd, mode); // the umask must not narrow what the old file allowed
+    QByteArray failure;
+    if (!writeAll(fd, content))
+        failure = failureOf("write", errno);
+    else if (sync == Sync::Now && ::fdatasync(fd) != 0)
+        failure = failureOf("fdatasync", errno);
+    // Closed before the rename, so that a watcher sees the new file whole under its name; a
+    // network file system tells of a failed write-back only here. A close that failed has
+    // closed the descriptor all the same.
+    if (::close(fd) != 0 && failure.isEmpty())
+        failure = failureOf("close", errno);
+    if (failure.isEmpty() && ::rename(fresh.constData(), target->constData()) != 0)
+        failure = failureOf("rename", errno);
+    if (!failure.isEmpty()) {
         ::unlink(fresh.constData());
-        return std::nullopt;
+        return {std::nullopt, failure};
     }
     if (sync == Sync::Now)
-        syncFolder(folder);
-    return target;
+        syncFolder(folderOf(*target));
+    return {target, {}};
+}
+
+void removeLeftovers(const QByteArray &folder)
+{
+    DIR *const listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith('.') || !name.endsWith(".new"))
+            continue;
+        const QByteArray middle = name.sliced(1, name.size() - 5); // "NAME.ini" or "NAME.ini.PID"
+        bool leftOver = middle.endsWith(".ini");
+        if (const qsizetype dot = middle.lastIndexOf('.'); !leftOver && dot > 0
+            && middle.first(dot).endsWith(".ini")) {
+            bool isNumber = false;
+            const qlonglong pid = middle.sliced(dot + 1).toLongLong(&isNumber);
+            leftOver = isNumber && pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0
+                       && errno == ESRCH;
+        }
+        if (leftOver)
+            ::unlinkat(::dirfd(listing), name.constData(), 0);
+    }
+    ::closedir(listing);
 }
 
 void syncToDisk(const QByteArray &path)
@@ -193,11 +249,15 @@ bool pathFits(const QByteArray &folder)
 
 bool makeFolder(const QByteArray &folder)
 {
-    if (folder.isEmpty() || !pathFits(folder))
+    if (folder.isEmpty() || !pathFits(folder)) {
+        errno = ENAMETOOLONG;
         return false;
+    }
     struct stat info {};
-    if (::stat(folder.constData(), &info) == 0)
+    if (::stat(folder.constData(), &info) == 0) {
+        errno = ENOTDIR; // for the caller's message, when it is not a folder
         return S_ISDIR(info.st_mode);
+    }
     // Each missing level from the top down; a level that exists already is passed over.
     for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
         const QByteArray level = slash < 0 ? folder : folder.first(slash);
@@ -206,7 +266,10 @@ bool makeFolder(const QByteArray &folder)
         if (slash < 0)
             break;
     }
-    return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(folder.constData(), &info) != 0)
+        return false;
+    errno = ENOTDIR;
+    return S_ISDIR(info.st_mode);
 }
 
 } // namespace SettingsFile

@@ -21,14 +21,21 @@ constexpr qint64 kMaxSize = kPersonsShare + 4096;
 enum class Read {
     Text,       // the file's text
     Missing,    // nothing at the path: an empty store
-    Unreadable, // not a regular file, too large, or no access: defaults, and left alone
+    Unreadable, // not a regular file, or too large: defaults, and left alone
+    Failed,     // the system gave an error (EIO, ESTALE, EACCES, ...): perhaps only for a
+                // moment, so nothing is known of the file and it is read again later
 };
 
 struct ReadResult
 {
     Read state = Read::Missing;
     QByteArray text;
+    QByteArray failure; // for Unreadable and Failed: why, for the log
 };
+
+// The system's reason for the last failed call, after the step that failed: "close: Disk
+// quota exceeded".
+QByteArray failureOf(const char *step, int error);
 
 // Reads a regular file (a symbolic link to one counts) without waiting on anything else at
 // the path: a FIFO or a device is not opened for reading at all.
@@ -58,13 +65,24 @@ private:
 
 enum class Sync { Now, Later };
 
+struct Replaced
+{
+    std::optional<QByteArray> target; // the path actually replaced; nothing when it failed
+    QByteArray failure;               // why it failed, for the log
+};
+
 // Replaces the regular file at path (following a symbolic link, and keeping it) with text,
 // through a new file renamed over it, so a reader or a crash sees the old or the new file
 // whole. With Sync::Now the new file is on the disk before it replaces the old one, and the
-// folder after. Returns the path actually replaced, or nothing when the path holds anything
-// but a regular file or a missing one, or the write failed; then the path is unchanged.
-std::optional<QByteArray> replace(const QByteArray &path, const QByteArray &text, Sync sync,
-                                  bool exclusive);
+// folder after. Every step is checked (a network file system reports a failed write-back only
+// at close): when the path holds anything but a regular file or a missing one, or any step
+// failed, the new file is removed and the path is unchanged.
+Replaced replace(const QByteArray &path, const QByteArray &text, Sync sync, bool exclusive);
+
+// Removes the new files (".NAME.ini.new") that writers killed before their rename left in
+// the folder; the caller holds the writers' lock. Those that writers without the lock name
+// after their process (".NAME.ini.PID.new") go only where that process no longer runs.
+void removeLeftovers(const QByteArray &folder);
 
 // Puts a replaced file and its folder on the disk.
 void syncToDisk(const QByteArray &path);

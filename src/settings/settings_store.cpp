@@ -5,6 +5,7 @@
 #include "settings/settings_file.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,8 +21,20 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcSettings, "farbwacht.settings", QtWarningMsg)
+
 // The workers are told to end; one stuck in the file system is left to the end of the process.
 constexpr auto kWorkerExitWait = 100ms;
+// A file whose first read fails is read again after 10, 20 and 40 ms; the start waits for
+// those, so that a disk's hiccup at login does not put the default colour on the screen.
+constexpr int kStartReadTries = 4;
+
+// Said while no mutex is held: standard error may be a pipe that nobody reads.
+void tellFailure(const char *what, const QByteArray &path, const QByteArray &failure)
+{
+    qCWarning(lcSettings, "farbwacht: cannot %s %s (%s); trying again", what, path.constData(),
+              failure.constData());
+}
 
 } // namespace
 
@@ -78,6 +91,28 @@ struct SettingsState
         return file.failing() || (attemptStarted && Clock::now() - *attemptStarted > saveWait);
     }
 
+    // The earliest moment a file never read is due to be read again.
+    std::optional<Clock::time_point> nextReadRetry() const
+    {
+        std::optional<Clock::time_point> next;
+        for (const auto &[application, file] : files) {
+            if (const auto retry = file.readRetry())
+                next = std::min(next.value_or(*retry), *retry);
+        }
+        return next;
+    }
+
+    void queueReadRetries(Clock::time_point now)
+    {
+        for (auto &[application, file] : files) {
+            if (const auto retry = file.readRetry(); retry && *retry <= now) {
+                file.readRetried();
+                file.askRead();
+                readQueue.push_back(application);
+            }
+        }
+    }
+
     bool allOnDisk() const
     {
         return std::all_of(files.cbegin(), files.cend(),
@@ -91,9 +126,17 @@ void runReader(const std::shared_ptr<SettingsState> &state)
 {
     std::unique_lock lock(state->mutex);
     while (true) {
-        state->readerWake.wait(lock, [&] { return state->quit || !state->readQueue.empty(); });
+        const auto woken = [&] { return state->quit || !state->readQueue.empty(); };
+        if (const auto retry = state->nextReadRetry())
+            state->readerWake.wait_until(lock, *retry, woken);
+        else
+            state->readerWake.wait(lock, woken);
         if (state->quit)
             break;
+        if (state->readQueue.empty()) {
+            state->queueReadRetries(Clock::now());
+            continue;
+        }
         const QString application = state->readQueue.front();
         state->readQueue.pop_front();
         FileBook &file = state->file(application);
@@ -105,6 +148,16 @@ void runReader(const std::shared_ptr<SettingsState> &state)
         IniText::Values values = IniText::parse(read.text);
         lock.lock();
 
+        if (read.state == SettingsFile::Read::Failed) {
+            const bool first = file.readFailed(start, Clock::now());
+            state->answered.notify_all();
+            if (first) {
+                lock.unlock();
+                tellFailure("read", path, read.failure);
+                lock.lock();
+            }
+            continue;
+        }
         state->tellReadLate(file.readDone(start, values), application);
         state->answered.notify_all();
         // The old values go while nobody waits for the mutex on their account.
@@ -121,18 +174,26 @@ struct WriteOutcome
     IniText::Values values; // what the file holds now
     std::optional<QByteArray> target; // nothing when the write failed
     bool replaced = false;            // false: the file held every value already
+    QByteArray failure;               // why the write failed
 };
+
+WriteOutcome failed(QByteArray failure)
+{
+    return {{}, std::nullopt, false, std::move(failure)};
+}
 
 // Merges the values into the file as it is now, under the writers' lock, and replaces it.
 WriteOutcome writeValues(const QByteArray &folder, const QByteArray &path,
                          const std::map<QString, QString> &values, SettingsFile::Sync sync)
 {
     if (!SettingsFile::makeFolder(folder))
-        return {};
+        return failed(SettingsFile::failureOf("mkdir", errno));
     const SettingsFile::WriterLock lock(folder);
+    // Nothing is written over a file whose content could not be read.
     SettingsFile::ReadResult current = SettingsFile::read(path);
-    if (current.state == SettingsFile::Read::Unreadable)
-        return {};
+    if (current.state == SettingsFile::Read::Unreadable
+        || current.state == SettingsFile::Read::Failed)
+        return failed(current.failure);
     QByteArray text = current.text;
     for (const auto &[address, value] : values) {
         const qsizetype slash = address.indexOf(u'/');
@@ -142,14 +203,15 @@ WriteOutcome writeValues(const QByteArray &folder, const QByteArray &path,
     // the values already (the stored choice replayed at start), writing it again would only
     // wear the disk.
     if (current.state == SettingsFile::Read::Text && text == current.text)
-        return {IniText::parse(text), path, false};
+        return {IniText::parse(text), path, false, {}};
+    // It could not be read back: only a foreign file near the limit gets here.
     if (text.size() > SettingsFile::kMaxSize)
-        return {}; // it could not be read back: only a foreign file near the limit gets here
+        return failed("the file would grow larger than a settings file may be");
     const bool exclusive = lock.state() == SettingsFile::WriterLock::State::Held;
-    auto target = SettingsFile::replace(path, text, sync, exclusive);
-    if (!target)
-        return {};
-    return {IniText::parse(text), target, true};
+    SettingsFile::Replaced replaced = SettingsFile::replace(path, text, sync, exclusive);
+    if (!replaced.target)
+        return failed(std::move(replaced.failure));
+    return {IniText::parse(text), std::move(replaced.target), true, {}};
 }
 
 // Writes one application's waiting values; called with the lock held, returns with it held.
@@ -168,7 +230,11 @@ void writeFile(SettingsState &state, const QString &application, FileBook &file,
     state.attemptStarted.reset();
 
     if (!outcome.target) {
-        file.writeFailed(Clock::now());
+        if (file.writeFailed(Clock::now(), outcome.failure)) {
+            lock.unlock();
+            tellFailure("write", path, outcome.failure);
+            lock.lock();
+        }
         return;
     }
     const bool tell =
@@ -189,9 +255,27 @@ void syncFile(FileBook &file, std::unique_lock<std::mutex> &lock)
     file.syncDone(job.covered);
 }
 
+// New files that a writer killed before its rename left behind are removed once, before the
+// first write; waiting for the writers' lock counts as a write under way.
+void removeLeftovers(SettingsState &state, std::unique_lock<std::mutex> &lock)
+{
+    if (state.folder.isEmpty())
+        return;
+    state.attemptStarted = Clock::now();
+    lock.unlock();
+    {
+        const SettingsFile::WriterLock writers(state.folder);
+        if (writers.state() == SettingsFile::WriterLock::State::Held)
+            SettingsFile::removeLeftovers(state.folder);
+    }
+    lock.lock();
+    state.attemptStarted.reset();
+}
+
 void runWriter(const std::shared_ptr<SettingsState> &state)
 {
     std::unique_lock lock(state->mutex);
+    removeLeftovers(*state, lock);
     while (!state->quit) {
         const auto now = Clock::now();
         std::optional<Clock::time_point> nextWake;
@@ -245,7 +329,7 @@ SettingsStore::SettingsStore(QByteArray folder, Waits waits)
     , m_waits(waits)
 {
     if (!m_state->folder.isEmpty() && !SettingsFile::pathFits(m_state->folder)) {
-        qWarning("farbwacht: the settings folder's path is longer than the system can open "
+        qCWarning(lcSettings, "farbwacht: the settings folder's path is longer than the system can open "
                  "(%lld bytes); settings are kept for this run only",
                  qlonglong(m_state->folder.size()));
         m_state = std::make_shared<SettingsState>(QByteArray());
@@ -266,7 +350,7 @@ SettingsStore::SettingsStore(const QString &folder, Waits waits)
 
 SettingsStore::~SettingsStore()
 {
-    flush(m_waits.exit);
+    finish();
     std::unique_lock lock(m_state->mutex);
     m_state->readLate = nullptr;
     m_state->quit = true;
@@ -287,6 +371,29 @@ SettingsStore::~SettingsStore()
     }
 }
 
+void SettingsStore::finish()
+{
+    if (std::exchange(m_finished, true) || m_state->folder.isEmpty() || flush(m_waits.exit))
+        return; // all on the disk, or kept in memory for the run only
+    std::vector<std::pair<QByteArray, QByteArray>> lost; // file, what and why
+    {
+        const std::lock_guard lock(m_state->mutex);
+        for (const auto &[application, file] : m_state->files) {
+            const QStringList values = file.waitingValues();
+            if (values.isEmpty())
+                continue;
+            const QByteArray why = file.failing()
+                ? file.failure()
+                : "the disk did not answer within "
+                    + QByteArray::number(qlonglong(m_waits.exit.count())) + " ms";
+            lost.emplace_back(file.path(), values.join(u", "_s).toUtf8() + " (" + why + ')');
+        }
+    }
+    for (const auto &[path, what] : lost)
+        qCWarning(lcSettings, "farbwacht: gave up storing in %s: %s", path.constData(),
+                  what.constData());
+}
+
 bool SettingsStore::load(const QStringList &applications)
 {
     std::unique_lock lock(m_state->mutex);
@@ -299,14 +406,17 @@ bool SettingsStore::load(const QStringList &applications)
         m_state->readQueue.push_back(application);
     }
     m_state->readerWake.notify_one();
-    const bool read = m_state->answered.wait_for(lock, m_waits.firstRead, [&] {
+    m_state->answered.wait_for(lock, m_waits.firstRead, [&] {
         return std::all_of(asked.cbegin(), asked.cend(), [](const auto &entry) {
-            return entry.first->readAnswered(entry.second) || entry.first->everRead();
+            const FileBook &file = *entry.first;
+            return file.everRead()
+                   || (file.readAnswered(entry.second) && file.readFailures() >= kStartReadTries);
         });
     });
     for (const auto &[file, number] : asked)
         file->answeredUnread();
-    return read;
+    return std::all_of(asked.cbegin(), asked.cend(),
+                       [](const auto &entry) { return entry.first->everRead(); });
 }
 
 bool SettingsStore::flush(std::chrono::milliseconds bound)

@@ -59,7 +59,7 @@ public:
 
     explicit SettingsStore(QByteArray folder = defaultFolder(), Waits waits = {});
     explicit SettingsStore(const QString &folder, Waits waits = {});
-    ~SettingsStore() override; // writes what is still waiting, within the exit wait
+    ~SettingsStore() override; // finish()es
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
 
@@ -76,6 +76,10 @@ public:
     // still waiting has failed once more; true when all is on disk.
     bool flush(std::chrono::milliseconds bound);
 
+    // The program ends: writes what is still waiting, within the exit wait, and says on
+    // standard error what could not be stored, and why. Later calls do nothing.
+    void finish();
+
     // A stored truth value: "True" or "False" in any letter case; any other text gives the
     // fallback.
     static bool truthValue(const QString &text, bool fallback);
@@ -91,6 +95,7 @@ signals:
 private:
     std::shared_ptr<SettingsState> m_state; // shared with the workers, which may outlive us
     const Waits m_waits;
+    bool m_finished = false;
     std::thread m_reader;
     std::thread m_writer;
 };

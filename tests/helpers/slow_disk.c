@@ -6,10 +6,19 @@
 //   SLOW_OPEN_FIRST  "1": only the first open of each such path waits
 //   SLOW_SYNC_MS     each fsync and fdatasync waits this long
 //   SYNC_LOG         a file that gets the moment of each sync (CLOCK_MONOTONIC, in ms) a line
+// It also makes the disk fail, as a network home or a full disk does (a count of -1: always):
+//   FAIL_READ_OPENS  that many read-only opens of the settings files (in a folder whose name
+//                    begins with "farbwacht") fail with EIO
+//   FAIL_CLOSES      that many closes of a new file (".new") fail with EDQUOT after only half
+//                    of the file got to the disk
+//   FAIL_SYNCS       that many fsync and fdatasync calls fail with EIO
+// or from a test through slow_disk_fail().
 // A test also reads what happened: slow_disk_events() lists the syncs and renames of files
-// whose names end in ".new" or SLOW_OPEN_SUFFIX, and slow_disk_opens() counts those opens.
+// whose names end in ".new" or SLOW_OPEN_SUFFIX, the syncs of folders and the closes it
+// failed ("close-failed PATH"), and slow_disk_opens() counts those opens.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdarg.h>
@@ -17,6 +26,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +34,7 @@ static atomic_int open_ms = -1; // -1: not read from the environment yet
 static atomic_int first_only;
 static atomic_int sync_ms;
 static atomic_long opens;
+static atomic_int fail_read_opens, fail_closes, fail_syncs;
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static char seen[64][512]; // paths opened once already, for SLOW_OPEN_FIRST
@@ -41,6 +52,9 @@ static void configure_from_environment(void)
     int expected = -1;
     if (atomic_load(&open_ms) != -1)
         return;
+    atomic_store(&fail_read_opens, env_int("FAIL_READ_OPENS"));
+    atomic_store(&fail_closes, env_int("FAIL_CLOSES"));
+    atomic_store(&fail_syncs, env_int("FAIL_SYNCS"));
     atomic_store(&first_only, env_int("SLOW_OPEN_FIRST"));
     atomic_store(&sync_ms, env_int("SLOW_SYNC_MS"));
     atomic_compare_exchange_strong(&open_ms, &expected, env_int("SLOW_OPEN_MS"));
@@ -56,6 +70,26 @@ void slow_disk_set(int open_wait_ms, int first_open_only, int sync_wait_ms)
     atomic_store(&sync_ms, sync_wait_ms);
     atomic_store(&open_ms, open_wait_ms);
     atomic_store(&opens, 0);
+}
+
+// Counts of failures to come for read-only opens, closes of new files and syncs; -1: always.
+void slow_disk_fail(int read_opens, int closes, int syncs)
+{
+    configure_from_environment();
+    atomic_store(&fail_read_opens, read_opens);
+    atomic_store(&fail_closes, closes);
+    atomic_store(&fail_syncs, syncs);
+}
+
+// Takes one failure from a count: true when the call is to fail.
+static int take_failure(atomic_int *count)
+{
+    int left = atomic_load(count);
+    while (left != 0) {
+        if (left < 0 || atomic_compare_exchange_weak(count, &left, left - 1))
+            return 1;
+    }
+    return 0;
 }
 
 long slow_disk_opens(void)
@@ -120,6 +154,21 @@ static void before_open(const char *path)
         pause_ms(atomic_load(&open_ms));
 }
 
+// The path a descriptor was opened at, or "".
+static void path_of(int fd, char *path, size_t size)
+{
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, size - 1);
+    path[n > 0 ? n : 0] = '\0';
+}
+
+static int is_folder(int fd)
+{
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 static void before_sync(int fd)
 {
     configure_from_environment();
@@ -136,11 +185,9 @@ static void before_sync(int fd)
         if (write(log_fd, line, (size_t)n) != n)
             log_fd = -1;
     }
-    char link[64], path[512];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    path[n > 0 ? n : 0] = '\0';
-    if (watched(path))
+    char path[512];
+    path_of(fd, path, sizeof path);
+    if (watched(path) || is_folder(fd))
         note("sync", path, NULL);
     pause_ms(atomic_load(&sync_ms));
 }
@@ -159,6 +206,13 @@ int open(const char *path, int flags, ...)
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
     va_end(rest);
     before_open(path);
+    const char *suffix = getenv("SLOW_OPEN_SUFFIX");
+    // Qt's own files (qtlogging.ini) are not the program's settings.
+    if ((flags & O_ACCMODE) == O_RDONLY && ends_with(path, suffix ? suffix : ".ini")
+        && strstr(path, "/farbwacht") && take_failure(&fail_read_opens)) {
+        errno = EIO;
+        return -1;
+    }
     return real(path, flags, mode);
 }
 
@@ -173,10 +227,35 @@ int rename(const char *from, const char *to)
     return real(from, to);
 }
 
+// A network file system writes back at close, and tells of a failure only there.
+int close(int fd)
+{
+    REAL(close);
+    configure_from_environment();
+    if (atomic_load(&fail_closes) != 0) {
+        char path[512];
+        path_of(fd, path, sizeof path);
+        if (ends_with(path, ".new") && take_failure(&fail_closes)) {
+            note("close-failed", path, NULL);
+            struct stat info;
+            if (fstat(fd, &info) == 0)
+                (void)!ftruncate(fd, info.st_size / 2);
+            real(fd);
+            errno = EDQUOT;
+            return -1;
+        }
+    }
+    return real(fd);
+}
+
 int fsync(int fd)
 {
     REAL(fsync);
     before_sync(fd);
+    if (take_failure(&fail_syncs)) {
+        errno = EIO;
+        return -1;
+    }
     return real(fd);
 }
 
@@ -184,5 +263,9 @@ int fdatasync(int fd)
 {
     REAL(fdatasync);
     before_sync(fd);
+    if (take_failure(&fail_syncs)) {
+        errno = EIO;
+        return -1;
+    }
     return real(fd);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A slow disk costs no stored choice. A disk that takes 3 s to wake at the first open of each
-# settings file: the stored red is what the window shows, and the file keeps it. A disk whose
-# every sync takes a second: "Ende" right after two choices takes the window away at once,
-# and the process ends once the last choice is on the disk, leaving no temporary file.
+# settings file, or whose first two reads fail: the stored red is what the window shows, and
+# the file keeps it. A disk whose every sync takes a second: "Ende" right after two choices
+# takes the window away at once, and the process ends once the last choice is on the disk,
+# leaving no temporary file.
 #   slow_disk.sh FARBWACHT SLOW_DISK_SHIM
 source "$(dirname "$0")/lib.sh"
 SHIM=$2
@@ -20,6 +21,16 @@ ini_has "Index=3"
 open_menu 400 300
 menu_keys Up Up Return # "Ende"
 wait_for_exit
+ini_has "Index=3"
+
+# A network home that hiccups at login: the first two reads fail. The stored red is what the
+# window shows, and the file keeps it.
+LD_PRELOAD=$SHIM FAIL_READ_OPENS=2 start_app
+wait_for_region FF0000 0 50 800 550
+ini_has "Index=3"
+grep -q "cannot read .*Farbwacht.ini (open: Input/output error)" "$WORK/app.log" ||
+    fail "the failed read was not said"
+stop_app
 ini_has "Index=3"
 
 LD_PRELOAD=$SHIM SLOW_SYNC_MS=1000 start_app
