@@ -143,6 +143,19 @@ void TestFileBook::steps_data()
         {u"save Soon"_s, u"write"_s, u"save Now"_s, u"write held"_s}, u"sync; k=v2"_s);
     row("two values saved before a write go in one",
         {u"save Now"_s, u"save Now"_s, u"write"_s}, u"nothing; k=v2; on disk"_s);
+    // Soon values replace the file at most once a second; Now values at once.
+    row("a Soon value a second after the last replace",
+        {u"save Soon"_s, u"write"_s, u"save Soon"_s}, u"later +1000; k=v2"_s);
+    row("the second is over: the newest Soon value is written",
+        {u"save Soon"_s, u"write"_s, u"save Soon"_s, u"save Soon"_s, u"wait 1000"_s},
+        u"write; k=v3"_s);
+    row("a Now value after a Soon replace is written at once",
+        {u"save Soon"_s, u"write"_s, u"save Soon"_s, u"save Now"_s}, u"write; k=v3"_s);
+    row("a replace waiting for its sync is synced while newer values wait",
+        {u"save Soon"_s, u"write"_s, u"wait 1000"_s, u"save Soon"_s, u"write"_s, u"save Soon"_s},
+        u"sync; k=v3"_s);
+    row("a file that held the Soon value already holds nothing back",
+        {u"save Soon"_s, u"write held"_s, u"save Soon"_s}, u"write; k=v2"_s);
     // Failures: per file, retried after a pause, and callers do not wait meanwhile.
     row("a failed write: retried after 10 ms", {u"save Now"_s, u"fail"_s},
         u"later +10; k=v1; failing"_s);

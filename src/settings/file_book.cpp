@@ -91,19 +91,28 @@ FileBook::Due FileBook::due(Clock::time_point now, bool flushing, Clock::time_po
 {
     if (m_path.isEmpty())
         return Due::Nothing; // kept in memory for the run
+    std::optional<Clock::time_point> writeAt;
     if (!m_pending.empty()) {
-        if (now >= m_retryAt)
+        writeAt = m_retryAt;
+        // Values that must reach the disk only soon wait for a second after the last replace.
+        const bool onlySoon = m_syncWanted <= m_savedGeneration;
+        if (onlySoon && !flushing && m_replacedAt)
+            writeAt = std::max(*writeAt, *m_replacedAt + kSoonSync);
+        if (now >= *writeAt)
             return Due::Write;
-        wake = m_retryAt;
-        return Due::Later;
     }
+    // A replace waiting for its sync is synced in time even while newer values wait.
+    std::optional<Clock::time_point> syncAt;
     if (m_unsynced) {
-        if (now >= m_syncDue || flushing)
+        syncAt = flushing ? now : m_syncDue;
+        if (now >= *syncAt)
             return Due::Sync;
-        wake = m_syncDue;
-        return Due::Later;
     }
-    return Due::Nothing;
+    if (!writeAt && !syncAt)
+        return Due::Nothing;
+    wake = std::min(writeAt.value_or(Clock::time_point::max()),
+                    syncAt.value_or(Clock::time_point::max()));
+    return Due::Later;
 }
 
 FileBook::Write FileBook::startWrite(bool flushing) const
@@ -155,6 +164,8 @@ bool FileBook::writeDone(const Write &write, IniText::Values &values, const QByt
             m_syncDue = now + kSoonSync;
         m_unsynced = target;
     }
+    if (replaced)
+        m_replacedAt = now;
     return tell;
 }
 

@@ -20,7 +20,9 @@ class FileBook
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A value written with Sync::Soon reaches the disk within this time.
+    // A value written with Sync::Soon reaches the disk within this time; and the file is
+    // replaced for such values at most once in this time, the newest value winning, so that
+    // the timed change at 10 ms does not rewrite the file a hundred times a second.
     static constexpr auto kSoonSync = std::chrono::milliseconds(1000);
     // A write or a first read that failed (an unwritable folder, a full disk, a network home
     // that hiccups) is tried again after a pause that doubles up to half a minute.
@@ -143,6 +145,7 @@ private:
     quint64 m_syncedGeneration = 0; // ... and on the disk
     quint64 m_syncWanted = 0;       // the last value saved with Sync::Now
     std::optional<QByteArray> m_unsynced; // a file replaced without a sync yet
+    std::optional<Clock::time_point> m_replacedAt; // the last replace, which Soon values wait on
     Clock::time_point m_syncDue;
     Clock::time_point m_retryAt;
     Clock::duration m_retryPause{};
