@@ -1,4 +1,5 @@
 #include "display/display_route.h"
+#include "main/program_end.h"
 #include "settings/settings_store.h"
 #include "settings/stored_settings.h"
 #include "display/scale_factor.h"
@@ -28,11 +29,17 @@ int main(int argc, char *argv[])
     int code = 0;
     {
         SettingsStore store;
+        ProgramEnd end(store);
         // Nothing is on the screen yet that could lock anyone out: the start waits for a disk
         // that is waking up, so the stored choice is the first thing shown.
         store.load(StoredSettings::applications());
         {
             Farbwacht window(store);
+            // A signal ends the program as "Ende" does; a dialog open then closes too.
+            QObject::connect(&end, &ProgramEnd::endRequested, &window, [&window] {
+                window.hide();
+                QCoreApplication::exit(0);
+            });
             window.Form_Load();
             window.showFullScreenAtPointer(std::move(outputs));
             code = app.exec();
@@ -40,6 +47,8 @@ int main(int argc, char *argv[])
         // The window is gone from the screen at once; what the last moments saved is then
         // written for as long as the disk needs, within the store's exit wait.
         QCoreApplication::processEvents();
+        store.finish();
+        end.passOnSignal();
     }
     // Qt 6.4's Wayland client now and then deadlocks while it takes down its connection (its
     // event thread waits for a read that never comes), and the process stays behind after

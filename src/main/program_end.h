@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+class SettingsStore;
+
+// Every way the program ends keeps what the user chose.
+// - SIGTERM, SIGHUP and SIGINT (a session's logout, a closed terminal, Ctrl+C) end it as
+//   "Ende" does: the window goes at once and the store finishes; then the signal ends the
+//   process as it would have, so that the exit status still names it. A second signal ends
+//   it at once. Before this object exists (while Qt connects to a display that does not
+//   answer, say) they end it at once too.
+// - When its connection to the X server breaks, Qt ends the process with exit() from inside
+//   the event loop, where nothing on main()'s stack is destroyed: the store finishes in an
+//   exit handler.
+class ProgramEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProgramEnd(SettingsStore &store, QObject *parent = nullptr);
+    ~ProgramEnd() override;
+    ProgramEnd(const ProgramEnd &) = delete;
+    ProgramEnd &operator=(const ProgramEnd &) = delete;
+
+    // Once the store has finished: the signal that ended the program, if one did, ends the
+    // process now.
+    void passOnSignal();
+
+signals:
+    // A signal asks the program to end.
+    void endRequested();
+
+private:
+    void onSignal();
+
+    int m_pipe[2] = {-1, -1}; // the signal handler writes each signal's number to [1]
+    QSocketNotifier *m_notifier = nullptr;
+    int m_signal = 0; // the first one that came
+};

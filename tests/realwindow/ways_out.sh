@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Every way out keeps the last choice. On a disk whose every sync takes 2 s, "Grundfarbe
+# Rot" is chosen and, while it waits for the disk, the program is sent SIGTERM (a session's
+# logout), SIGHUP (a closed terminal) or SIGINT (Ctrl+C), or its X server is killed: the
+# window goes at once, red is on the disk when the process has ended, nothing is left over
+# beside the file, and a signal still shows in the exit status.
+#   ways_out.sh FARBWACHT SLOW_DISK_SHIM
+source "$(dirname "$0")/lib.sh"
+SHIM=$2
+# The sanitizers' runtime must come first in a process; the shim only wraps.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+mkdir -p "$CONFIG/farbwacht"
+
+choose_red_on_a_slow_disk() {
+    printf '[Status]\nIndex=0\n' >"$INI"
+    launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" SLOW_SYNC_MS=2000 \
+        "$APP"
+    wait_for_region FFFFFF 0 50 800 550
+    open_menu 400 300
+    menu_keys Down Down Return # "Grundfarbe Rot"
+    wait_for_region FF0000 0 50 800 550
+}
+
+kept_red() { # WAY STATUS EXPECTED-STATUS
+    [ "$2" = "$3" ] || fail "$1: exit status $2, not $3"
+    grep -qxF "Index=3" "$INI" || fail "$1: the choice is lost: $(cat "$INI")"
+    local leftover
+    leftover=$(find "$CONFIG/farbwacht" -name '*.new')
+    [ -z "$leftover" ] || fail "$1: left behind: $leftover"
+}
+
+start_xvfb 800x600
+for way in TERM HUP INT; do
+    choose_red_on_a_slow_disk
+    sent=$(now_ms)
+    kill -s "$way" "$APP_PID"
+    wait_until 3 app_window_gone || fail "SIG$way: the window stayed"
+    gone_after=$(($(now_ms) - sent))
+    wait_for_exit 30
+    status=0
+    wait "$APP_PID" || status=$?
+    kept_red "SIG$way" "$status" $((128 + $(kill -l "$way")))
+    echo "SIG$way: the window went after $gone_after ms, the process ended" \
+        "$(($(now_ms) - sent)) ms after the signal with status $status"
+done
+
+# The X server goes: Qt ends the process from inside its event loop.
+xvfb_pid=${PIDS[0]}
+choose_red_on_a_slow_disk
+killed=$(now_ms)
+kill -KILL "$xvfb_pid"
+wait_for_exit 30
+status=0
+wait "$APP_PID" || status=$?
+kept_red "X server killed" "$status" 1 # Qt's own status for a lost display
+echo "X server killed: the process ended $(($(now_ms) - killed)) ms later"
+echo "PASS: every way out keeps the last choice"
