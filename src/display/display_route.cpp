@@ -94,6 +94,11 @@ std::optional<WaylandDisplay> applyBeforeQtStarts()
                    output.scale, output.logical.width(), output.logical.height());
     }
     const Choice choice = choose(facts);
+    // Qt's connection waits for the compositor without end: the user learns why nothing shows.
+    if (facts.waylandSilent && !facts.xDisplayNamed)
+        qCWarning(lcRoute, "farbwacht: waiting for the Wayland compositor at %s, which has not "
+                           "answered for %lld ms",
+                  qgetenv("WAYLAND_DISPLAY").constData(), qlonglong(kWaylandBound.count()));
     // Qt's Wayland platform is a package of its own (qt6-wayland, recommended only): without
     // it Qt goes on to X11, as it would have by itself, instead of ending the program.
     const char *platform = choice.platform == Platform::Wayland ? "wayland;xcb"

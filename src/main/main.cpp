@@ -1,4 +1,5 @@
 #include "display/display_route.h"
+#include "main/no_display.h"
 #include "main/program_end.h"
 #include "settings/settings_store.h"
 #include "settings/stored_settings.h"
@@ -11,6 +12,7 @@
 #include <QTranslator>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,7 +20,9 @@ int main(int argc, char *argv[])
 {
     dropUnsoundScaleFactor();
     std::optional<WaylandDisplay> outputs = DisplayRoute::applyBeforeQtStarts();
+    std::optional<NoDisplayMessage> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     // On Wayland the compositor finds the window's icon and name through this desktop entry.
     QGuiApplication::setDesktopFileName(u"org.example.farbwacht"_s);
     // The program speaks German, so Qt's own dialogs (the colour chooser) do too.
