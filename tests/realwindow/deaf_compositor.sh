@@ -38,10 +38,10 @@ for queue in answers-never full; do
     started=$(now_ms)
     launch -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$CONFIG" XDG_RUNTIME_DIR="$WORK/run" \
         WAYLAND_DISPLAY="deaf-$queue" QT_LOGGING_RULES=farbwacht.display.info=true "$APP"
-    wait_until 5 app_window_shown || fail "$queue: no window on the X server: $(cat "$WORK/app.log")"
+    wait_until 5 app_window_shown || fail "$queue: no window on the X server"
     wait_for_region FFFFFF 0 50 800 550
     echo "$queue: the window on the X server $(($(now_ms) - started)) ms after the start"
-    grep -q "platform xcb" "$WORK/app.log" || fail "$queue: $(cat "$WORK/app.log")"
+    grep -q "platform xcb" "$WORK/app.log" || fail "$queue: the program did not go to the X server"
     stop_app
 done
 

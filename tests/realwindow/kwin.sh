@@ -68,7 +68,7 @@ platform_named_wins() {
     QT_QPA_PLATFORM=wayland start_stored 7
     wait_until 60 picture_shown || fail "QT_QPA_PLATFORM=wayland: the test picture is not shown"
     grep -q "platform as Qt chooses .*QT_QPA_PLATFORM" "$WORK/app.log" ||
-        fail "QT_QPA_PLATFORM=wayland: $(cat "$WORK/app.log")"
+        fail "QT_QPA_PLATFORM=wayland: the user's platform was not taken"
     if [ "$(qt_version)" -lt 605 ]; then
         [ "$(gray_pixels)" -gt 0 ] || fail "QT_QPA_PLATFORM=wayland: the program ran as an X11 client"
     fi

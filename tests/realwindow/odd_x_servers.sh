@@ -17,7 +17,7 @@ start_xvfb 1920x1080 -extension RANDR
 QT_SCALE_FACTOR=1.5 start_app
 wait_for_region FFFFFF 0 100 1920 980
 wait_until 5 window_is 1920x1080+0+0 || fail "no RandR: the window is $(window_geometry)"
-kill -0 "$APP_PID" || fail "no RandR: the program ended: $(cat "$WORK/app.log")"
+kill -0 "$APP_PID" || fail "no RandR: the program ended"
 stop_all_and_forget
 # 1024 / 1.5 is no whole number: Qt's rounded screen would make the window a row too tall.
 start_xvfb 1280x1024 -extension RANDR
@@ -53,7 +53,7 @@ for factor in nan 0 -1.5 1e30 abc; do
     wait_for_region FFFFFF 0 50 1024 718
     wait_until 5 window_is 1024x768+0+0 || fail "factor $factor: the window is $(window_geometry)"
     grep -q "QT_SCALE_FACTOR=$factor .*ignored" "$WORK/app.log" ||
-        fail "factor $factor: no message: $(cat "$WORK/app.log")"
+        fail "factor $factor: no message"
     open_menu 500 400
     menu_keys Down Down Return # Grundfarbe Rot
     wait_for_region FF0000 0 50 1024 718

@@ -68,7 +68,7 @@ launch XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" 
 wait_until 10 grep -q "platform" "$WORK/app.log" || fail "the program did not say its platform"
 grep -q "output .*: 1536x2048 pixels, scale 2, 768x1024 units" "$WORK/app.log" &&
     grep -q "platform wayland" "$WORK/app.log" ||
-    fail "portrait output at scale 2: $(cat "$WORK/app.log")"
+    fail "portrait output at scale 2: the output or the Wayland route is not in the log"
 stop_app
 echo "a portrait output at scale 2: its pixels counted as it stands, Wayland taken"
 
@@ -155,7 +155,7 @@ printf '[Status]\nIndex=4\n' >"$INI"
 launch XDG_CONFIG_HOME="$CONFIG" QT_LOGGING_RULES="farbwacht.display.info=true" \
     "$WORK/bare/farbwacht"
 wait_for_region 0000FF 0 100 1280 924
-grep -q "platform wayland" "$WORK/app.log" || fail "the program did not pick Wayland: $(cat "$WORK/app.log")"
+grep -q "platform wayland" "$WORK/app.log" || fail "the program did not pick Wayland"
 stop_app
 echo "without Qt's Wayland platform the program runs on X11"
 echo "PASS: Wayland: output covered, menu at the pointer, a click beside it closes it, choices work"
