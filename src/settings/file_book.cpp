@@ -12,8 +12,9 @@ FileBook::Clock::duration nextPause(FileBook::Clock::duration pause)
 
 } // namespace
 
-FileBook::FileBook(QByteArray path)
+FileBook::FileBook(QByteArray path, Clock::duration soon)
     : m_path(std::move(path))
+    , m_soon(soon)
     , m_everRead(m_path.isEmpty()) // memory only: there is nothing to read
 {
 }
@@ -97,7 +98,7 @@ FileBook::Due FileBook::due(Clock::time_point now, bool flushing, Clock::time_po
         // Values that must reach the disk only soon wait for a second after the last replace.
         const bool onlySoon = m_syncWanted <= m_savedGeneration;
         if (onlySoon && !flushing && m_replacedAt)
-            writeAt = std::max(*writeAt, *m_replacedAt + kSoonSync);
+            writeAt = std::max(*writeAt, *m_replacedAt + m_soon);
         if (now >= *writeAt)
             return Due::Write;
     }
@@ -161,7 +162,7 @@ bool FileBook::writeDone(const Write &write, IniText::Values &values, const QByt
         m_unsynced.reset();
     } else {
         if (!m_unsynced)
-            m_syncDue = now + kSoonSync;
+            m_syncDue = now + m_soon;
         m_unsynced = target;
     }
     if (replaced)

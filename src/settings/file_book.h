@@ -20,17 +20,16 @@ class FileBook
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A value written with Sync::Soon reaches the disk within this time; and the file is
-    // replaced for such values at most once in this time, the newest value winning, so that
-    // the timed change at 10 ms does not rewrite the file a hundred times a second.
-    static constexpr auto kSoonSync = std::chrono::milliseconds(1000);
     // A write or a first read that failed (an unwritable folder, a full disk, a network home
     // that hiccups) is tried again after a pause that doubles up to half a minute.
     static constexpr auto kFirstRetry = std::chrono::milliseconds(10);
     static constexpr auto kLastRetry = std::chrono::milliseconds(30000);
 
     // `path` empty: a store without a folder, which keeps its values in memory for the run.
-    explicit FileBook(QByteArray path);
+    // A value written with Sync::Soon reaches the disk within `soon`; and the file is
+    // replaced for such values at most once in that time, the newest value winning, so that
+    // the timed change at 10 ms does not rewrite the file a hundred times a second.
+    explicit FileBook(QByteArray path, Clock::duration soon = SettingsWaits{}.soon);
 
     const QByteArray &path() const { return m_path; }
 
@@ -121,6 +120,7 @@ private:
     bool firstRead();
 
     QByteArray m_path;
+    Clock::duration m_soon;
     IniText::Values m_onDisk;
     struct Pending
     {

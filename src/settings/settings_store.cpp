@@ -56,6 +56,7 @@ struct SettingsState
     quint64 generation = 0;
     std::optional<Clock::time_point> attemptStarted; // a write under way since then
     Clock::duration saveWait{};
+    Clock::duration soon = SettingsWaits{}.soon;
     // Tells the store's owner that a file came in late; called with the mutex held, and
     // emptied, under it, when the store goes.
     std::function<void(const QString &application)> readLate;
@@ -71,7 +72,7 @@ struct SettingsState
             QByteArray path;
             if (!folder.isEmpty())
                 path = folder + '/' + QFile::encodeName(application) + ".ini";
-            found = files.try_emplace(application, std::move(path)).first;
+            found = files.try_emplace(application, std::move(path), soon).first;
         }
         return found->second;
     }
@@ -335,6 +336,7 @@ SettingsStore::SettingsStore(QByteArray folder, Waits waits)
         m_state = std::make_shared<SettingsState>(QByteArray());
     }
     m_state->saveWait = m_waits.save;
+    m_state->soon = m_waits.soon;
     m_state->readLate = [this](const QString &application) {
         QMetaObject::invokeMethod(
             this, [this, application] { emit readLate(application); }, Qt::QueuedConnection);

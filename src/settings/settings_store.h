@@ -24,6 +24,9 @@ struct SettingsWaits
     // At the end the window is gone and blocks nobody: what the user chose is written for
     // as long as the disk needs, up to this.
     std::chrono::milliseconds exit{30000};
+    // How long values saved Sync::Soon wait for the disk: their file is replaced at most this
+    // often and synced within this time.
+    std::chrono::milliseconds soon{1000};
 };
 
 // The per-user store of everything the program remembers: text values addressed by

@@ -41,7 +41,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    SettingsStore store(QString::fromLocal8Bit(argv[1]));
+    // Every tick replaces the file, as many writes as possible for a kill to land in.
+    SettingsStore::Waits waits;
+    waits.soon = std::chrono::milliseconds(0);
+    SettingsStore store(QString::fromLocal8Bit(argv[1]), waits);
     StartingWindow window(store);
     window.Form_Load();
     window.show();
