@@ -322,17 +322,21 @@ class Bench:
                 met = (abs(ours["mean"] - pause) <= 0.005 * pause and ours["worst"] <= pause + 5
                        and ours["stored"])
                 goal = "mean +-0.5 %, worst <= +5 ms"
-            self.pace_rows(f"pace {pause} ms", floor_stats, ours, goal, met)
+            self.pace_rows(f"pace {pause} ms", floor_stats, ours, goal, met,
+                           written_limit=1 if pause == 10 else None)
         # Beside a mebibyte kept by hand in the settings file, with LF and with CR-only line
-        # ends: 400 changes, as every tick reads and rewrites the file.
-        kept_duration = "1" if self.quick else "4"
+        # ends: 1,000 changes, as every tick reads the file and rewrites it once a second (a
+        # run long enough that the first and the last write, each at once, do not swell the
+        # bytes written a minute).
+        kept_duration = "1" if self.quick else "10"
         for name, line_end in (("LF", "\n"), ("CR only", "\r")):
             floor_stats = self.pace_of_floor(10, float(kept_duration))
             ours = self.pace_of_farbwacht(10, kept_duration, hand_kept=line_end)
             met = (ours["seen"] >= 0.95 and ours["p99"] <= 20 and ours["stored"]
                    and ours["kept"])
             self.pace_rows(f"pace 10 ms beside 1 MiB, {name}", floor_stats, ours,
-                           ">= 380 of 400 seen, p99 <= 20 ms, lines kept", met)
+                           ">= 950 of 1,000 seen, p99 <= 20 ms, lines kept", met,
+                           written_limit=70)
         # The same change on a disk whose every sync takes 25 ms longer.
         floor_stats = self.pace_of_floor(10, float(duration))
         ours = self.pace_of_farbwacht(10, duration, slow_sync_ms=25)
@@ -340,7 +344,7 @@ class Bench:
         self.pace_rows("pace 10 ms, syncs +25 ms", floor_stats, ours,
                        ">= 95 % seen, p99 <= +5 ms", met)
 
-    def pace_rows(self, name, floor_stats, ours, goal, met):
+    def pace_rows(self, name, floor_stats, ours, goal, met, written_limit=None):
         self.row(f"{name}: changes seen (%)", [floor_stats[0] * 100], [ours["seen"] * 100], goal,
                  met)
         self.row(f"{name}: mean interval (ms)", [floor_stats[1]], [ours["mean"]], "", met)
@@ -349,6 +353,12 @@ class Bench:
                  "Index = colour left" if ours["stored"] else "Index NOT the colour left", met)
         self.row(f"{name}: file replaces (1/s)", [], [ours["writes"]], "(reference)", True)
         self.row(f"{name}: syncs (1/s)", [], [ours["syncs"]], "(reference)", True)
+        written = ours["mib_per_minute"]
+        if written_limit is None:
+            self.row(f"{name}: written (MiB/min)", [], [written], "(reference)", True)
+        else:
+            self.row(f"{name}: written (MiB/min)", [], [written], f"<= {written_limit}",
+                     written <= written_limit)
 
     @staticmethod
     def intervals(stamps, pause):
@@ -405,8 +415,10 @@ class Bench:
             env=self.env(), stdout=subprocess.PIPE, text=True)
         time.sleep(0.1)
         started_ms = time.monotonic() * 1000  # CLOCK_MONOTONIC, as the shim logs
+        written_before = self.bytes_written(pid)
         self.xdotool("key", "Tab", "space")  # Start, the next control after the pause list
         out = sampler.communicate()[0]
+        written = self.bytes_written(pid) - written_before
         left = set(self.sample("capture", *self.grid()).strip().split(","))
         with open(os.path.join(folder, "Farbwacht.ini")) as f:
             stored = [line.strip() for line in f if line.startswith("Index=")]
@@ -425,7 +437,14 @@ class Bench:
         return {"seen": count_ratio, "mean": mean, "p99": p99, "worst": worst,
                 "stored": len(left) == 1 and stored == [f"Index={index_of.get(left.pop())}"],
                 "writes": int(lines["writes"]) / seconds, "syncs": syncs / seconds,
-                "kept": still_kept}
+                "kept": still_kept, "mib_per_minute": written / seconds * 60 / 2**20}
+
+    @staticmethod
+    def bytes_written(pid):
+        """What the process has sent towards the disk so far: the wear it causes."""
+        with open(f"/proc/{pid}/io") as f:
+            fields = dict(line.split(": ") for line in f.read().splitlines())
+        return int(fields["write_bytes"])
 
     def ini_text(self):
         out = subprocess.run([os.path.join(self.build, "bench", "ini_text_bench")],
