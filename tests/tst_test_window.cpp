@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -39,8 +38,6 @@ class TestTestWindow : public QObject
 private slots:
     void init() { failOnUnexpectedWarnings(); }
     void emptyStoreStartsWhite();
-    void iconCanBeHeldForTests_data();
-    void iconCanBeHeldForTests();
     void positionLabelFitsItsTextOnceShown_data();
     void positionLabelFitsItsTextOnceShown();
     void storedChoiceIsReplayedAtStart_data();
@@ -94,30 +91,6 @@ void TestTestWindow::emptyStoreStartsWhite()
 
 // The real-window tests hold the icon longer to look at it on a busy machine; anything but a
 // sane number of milliseconds keeps the one second.
-void TestTestWindow::iconCanBeHeldForTests_data()
-{
-    QTest::addColumn<QByteArray>("held");
-    QTest::addColumn<int>("interval");
-    QTest::newRow("four seconds") << QByteArray("4000") << 4000;
-    QTest::newRow("a minute") << QByteArray("60000") << 60000;
-    QTest::newRow("over a minute") << QByteArray("60001") << 1000;
-    QTest::newRow("zero") << QByteArray("0") << 1000;
-    QTest::newRow("negative") << QByteArray("-5") << 1000;
-    QTest::newRow("not a number") << QByteArray("4s") << 1000;
-    QTest::newRow("empty") << QByteArray() << 1000;
-}
-
-void TestTestWindow::iconCanBeHeldForTests()
-{
-    QFETCH(QByteArray, held);
-    QFETCH(int, interval);
-    qputenv("FARBWACHT_ICON_MS", held);
-    auto forget = qScopeGuard([] { qunsetenv("FARBWACHT_ICON_MS"); });
-    WindowFixture f;
-    f.window.Form_Load();
-    QCOMPARE(f.window.Timer->interval(), interval);
-}
-
 void TestTestWindow::positionLabelFitsItsTextOnceShown_data()
 {
     QTest::addColumn<QString>("stored");

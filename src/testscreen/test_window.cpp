@@ -35,17 +35,8 @@ namespace {
 // The program icon's artwork is XPM, which is C: built in, it needs no image decoder plugin.
 #include "farbwacht.xpm"
 
+// How long the icon stays after a change.
 constexpr int kIconMilliseconds = 1000;
-
-// How long the icon stays after a change. FARBWACHT_ICON_MS holds it longer, for the
-// real-window tests, which on a busy machine may not look within one second; a value that is
-// not a whole number of milliseconds up to a minute is ignored.
-int iconMilliseconds()
-{
-    bool ok = false;
-    const int held = qEnvironmentVariableIntValue("FARBWACHT_ICON_MS", &ok);
-    return ok && held > 0 && held <= 60'000 ? held : kIconMilliseconds;
-}
 constexpr int kHoeheWidth = 320;
 constexpr int kLabelHeight = 20;
 
@@ -108,7 +99,7 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     Höhe->hide();
 
     Timer->setObjectName(u"Timer"_s);
-    Timer->setInterval(iconMilliseconds());
+    Timer->setInterval(kIconMilliseconds);
     Timer->start();
 
     buildMenu();

@@ -4,9 +4,9 @@
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb 1024x768
-# The icon is held for a minute in this run, so the test sees it however busy the machine is;
-# the last start below lets it go after its second.
-FARBWACHT_ICON_MS=60000 start_app
+# The icon shows for a second after the start and after each change: the checks below look
+# for it every 50 ms from before it comes.
+start_app
 
 # colour_with_icon RRGGBB: the screen below the overlays has that colour, and the program icon
 # is over it in the top-left corner.
