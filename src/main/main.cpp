@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -20,8 +21,11 @@ int main(int argc, char *argv[])
 {
     dropUnsoundScaleFactor();
     std::optional<WaylandDisplay> outputs = DisplayRoute::applyBeforeQtStarts();
+    // The program takes no command line: Qt gets the program's name alone, so that none of
+    // its options (-platform, -style, ...) comes in that way; Qt's variables still work.
+    int qtArgc = std::min(argc, 1);
     std::optional<NoDisplayMessage> noDisplay(std::in_place);
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, argv);
     noDisplay.reset();
     // On Wayland the compositor finds the window's icon and name through this desktop entry.
     QGuiApplication::setDesktopFileName(u"org.example.farbwacht"_s);

@@ -45,7 +45,8 @@ open_menu 500 300
 menu_keys Up Up Return
 wait_for_exit
 
-start_app
+# The program takes no command line, Qt's own options neither: this start is on the X screen.
+launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb "$APP" -platform offscreen
 wait_for_region FF0000 0 50 1024 718
 wait_for_region FF0000 16 12 32 32 # the icon leaves after its second
 echo "PASS: real window core"
