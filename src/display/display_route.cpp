@@ -1,19 +1,19 @@
 #include "display/display_route.h"
 
+#include "display/display_log.h"
 #include "display/x_monitors.h"
 
 #include <QByteArray>
 #include <QLibraryInfo>
-#include <QLoggingCategory>
 #include <QVersionNumber>
 
 #include <algorithm>
 
 using namespace std::chrono_literals;
 
-namespace {
+Q_LOGGING_CATEGORY(lcDisplay, "farbwacht.display", QtWarningMsg)
 
-Q_LOGGING_CATEGORY(lcRoute, "farbwacht.display", QtWarningMsg)
+namespace {
 
 // An idle compositor answers within milliseconds, one that is starting up or busy within a
 // few hundred; these bound a stopped one. Qt's own connection would wait for it forever.
@@ -89,14 +89,14 @@ std::optional<WaylandDisplay> applyBeforeQtStarts()
     };
     if (facts.wayland) {
         for (const WaylandOutput &output : facts.wayland->outputs)
-            qCInfo(lcRoute, "output %s: %dx%d pixels, scale %d, %dx%d units",
+            qCInfo(lcDisplay, "output %s: %dx%d pixels, scale %d, %dx%d units",
                    qPrintable(output.name), output.pixels.width(), output.pixels.height(),
                    output.scale, output.logical.width(), output.logical.height());
     }
     const Choice choice = choose(facts);
     // Qt's connection waits for the compositor without end: the user learns why nothing shows.
     if (facts.waylandSilent && !facts.xDisplayNamed)
-        qCWarning(lcRoute, "farbwacht: waiting for the Wayland compositor at %s, which has not "
+        qCWarning(lcDisplay, "farbwacht: waiting for the Wayland compositor at %s, which has not "
                            "answered for %lld ms",
                   qgetenv("WAYLAND_DISPLAY").constData(), qlonglong(kWaylandBound.count()));
     // Qt's Wayland platform is a package of its own (qt6-wayland, recommended only): without
@@ -104,7 +104,7 @@ std::optional<WaylandDisplay> applyBeforeQtStarts()
     const char *platform = choice.platform == Platform::Wayland ? "wayland;xcb"
                            : choice.platform == Platform::X11   ? "xcb"
                                                                 : nullptr;
-    qCInfo(lcRoute, "platform %s with Qt %s: %s", platform ? platform : "as Qt chooses",
+    qCInfo(lcDisplay, "platform %s with Qt %s: %s", platform ? platform : "as Qt chooses",
            qVersion(), choice.reason);
     if (platform)
         qputenv("QT_QPA_PLATFORM", platform);

@@ -1,9 +1,10 @@
 #include "display/scale_factor.h"
 
+#include "display/display_log.h"
+
 #include <QByteArray>
 
 #include <cmath>
-#include <cstdio>
 
 bool isSoundScaleFactor(const QByteArray &text)
 {
@@ -17,7 +18,7 @@ void dropUnsoundScaleFactor()
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     if (factor.isEmpty() || isSoundScaleFactor(factor))
         return;
-    std::fprintf(stderr, "farbwacht: QT_SCALE_FACTOR=%s is no display scale from 0.1 to 10; "
-                         "it is ignored.\n", factor.constData());
+    qCWarning(lcDisplay, "farbwacht: QT_SCALE_FACTOR=%s is no display scale from 0.1 to 10; "
+                         "it is ignored.", factor.constData());
     qunsetenv("QT_SCALE_FACTOR");
 }
