@@ -4,12 +4,14 @@
 #include "slow_disk.h"
 #include "store_fixture.h"
 #include "strict_warnings.h"
+#include "testscreen/colour_table.h"
 #include "test_program.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +71,7 @@ private slots:
     void windowAndControlsKeepTheirLayout_data();
     void windowAndControlsKeepTheirLayout();
     void preselectionNeverWritesOverAFileNotYetRead();
+    void labelNamesTheColoursOfTheChange();
 };
 
 void TestAutoChangeDialog::listsHoldExactlyTheirEntries()
@@ -320,6 +323,27 @@ void TestAutoChangeDialog::windowAndControlsKeepTheirLayout()
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     }
+}
+
+void TestAutoChangeDialog::labelNamesTheColoursOfTheChange()
+{
+    // The label's words are the dialog's own, but the colours it names are those the change
+    // runs through: the fixed colours of the menu's table, each once.
+    DialogFixture f;
+    const QString text = f.dialog.Label1->text();
+    const qsizetype from = text.indexOf(u"die Farben "_s);
+    const qsizetype to = text.indexOf(u" abwechselnd"_s);
+    QVERIFY(from >= 0 && to > from);
+    QStringList named = text.sliced(from + 11, to - from - 11)
+                            .split(QRegularExpression(u", | und "_s));
+    QStringList fixed;
+    for (const ColourEntry &entry : kColourEntries) {
+        if (entry.paint == ColourEntry::Paint::Fixed)
+            fixed << QString::fromUtf8(entry.caption).section(u' ', -1);
+    }
+    named.sort();
+    fixed.sort();
+    QCOMPARE(named, fixed);
 }
 
 void TestAutoChangeDialog::preselectionNeverWritesOverAFileNotYetRead()

@@ -5,34 +5,48 @@
 #include <array>
 #include <cstddef>
 
-// The colour part of the context menu, by index. The same table builds the menu entries and
-// decides what a choice paints.
+// The colour part of the context menu, in menu order. The same table builds the menu
+// entries, decides what a choice paints and what "Index" stores for it: a colour is added
+// with one row anywhere, under a stored number of its own.
 struct ColourEntry
 {
     enum class Paint { Fixed, Keep, Chooser };
 
     const char *caption; // UTF-8
-    Paint paint;
-    ColourValue colour; // used when paint is Fixed
+    Paint paint;         // Keep: the menu's separator, which keeps the colour
+    ColourValue colour;  // used when paint is Fixed
+    int stored;          // what "Index" holds for this entry; settings files keep it, so it
+                         // never moves
+
+    constexpr bool isSeparator() const { return paint == Paint::Keep; }
 };
 
 inline constexpr std::array<ColourEntry, 7> kColourEntries{{
-    {"Farbe Weis", ColourEntry::Paint::Fixed, 0xFFFFFF},
-    {"Farbe Schwarz", ColourEntry::Paint::Fixed, 0x000000},
-    {"-", ColourEntry::Paint::Keep, 0},  // the separator of the menu
-    {"Grundfarbe Rot", ColourEntry::Paint::Fixed, 0x0000FF},
-    {"Grundfarbe Blau", ColourEntry::Paint::Fixed, 0xFF0000},
-    {"Grundfarbe Grün", ColourEntry::Paint::Fixed, 0x00FF00},
-    {"andere Farbe", ColourEntry::Paint::Chooser, 0},
+    {"Farbe Weis", ColourEntry::Paint::Fixed, 0xFFFFFF, 0},
+    {"Farbe Schwarz", ColourEntry::Paint::Fixed, 0x000000, 1},
+    {"-", ColourEntry::Paint::Keep, 0, 2},
+    {"Grundfarbe Rot", ColourEntry::Paint::Fixed, 0x0000FF, 3},
+    {"Grundfarbe Blau", ColourEntry::Paint::Fixed, 0xFF0000, 4},
+    {"Grundfarbe Grün", ColourEntry::Paint::Fixed, 0x00FF00, 5},
+    {"andere Farbe", ColourEntry::Paint::Chooser, 0, 6},
 }};
 
-inline constexpr std::size_t kSeparatorIndex = 2;
-
-// The stored "Index" of the test picture, the choice after the colours. Settings files hold
-// it, so it stays 7 whatever the table holds; a colour added to the table must not take it.
+// The stored "Index" of the test picture, the choice after the colours.
 inline constexpr int kTestPictureChoice = 7;
-static_assert(kTestPictureChoice >= int(kColourEntries.size()),
-              "a colour entry would take the test picture's stored number");
+
+constexpr bool storedNumbersDiffer()
+{
+    for (std::size_t i = 0; i < kColourEntries.size(); ++i) {
+        if (kColourEntries[i].stored == kTestPictureChoice || kColourEntries[i].stored < 0)
+            return false;
+        for (std::size_t j = i + 1; j < kColourEntries.size(); ++j) {
+            if (kColourEntries[i].stored == kColourEntries[j].stored)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(storedNumbersDiffer(), "two choices would share a stored number");
 
 // The timed change shows the fixed colours alone, in menu order and round again: the entry
 // it shows at index, or the next fixed one after it.

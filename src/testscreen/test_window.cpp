@@ -126,7 +126,7 @@ void Farbwacht::buildMenu()
 {
     Menu->setObjectName(u"Menu"_s);
     for (std::size_t i = 0; i < kColourEntries.size(); ++i) {
-        auto *entry = newEntry(kColourEntries[i].caption, i == kSeparatorIndex);
+        auto *entry = newEntry(kColourEntries[i].caption, kColourEntries[i].isSeparator());
         entry->setObjectName(u"ColorIndex"_s);
         entry->setCheckable(true);
         Menu->addAction(entry);
@@ -185,7 +185,7 @@ void Farbwacht::replayStoredChoice()
 {
     const QString last = StoredSettings::read(m_store, StoredSettings::Index);
     for (std::size_t i = 0; i < ColorIndex.size(); ++i) {
-        if (last == QString::number(i))
+        if (last == QString::number(kColourEntries[i].stored))
             selectColour(qint16(i), SettingsStore::Sync::Replay);
     }
     if (last == QString::number(kTestPictureChoice))
@@ -276,14 +276,14 @@ void Farbwacht::selectColour(qint16 index, SettingsStore::Sync sync)
     showIcon();
     Mausposition->setBackColor(m_backColor);
     showNow();
-    storeChoice(index, sync);
+    storeChoice(entry.stored, sync);
 }
 
-void Farbwacht::storeChoice(int index, SettingsStore::Sync sync)
+void Farbwacht::storeChoice(int stored, SettingsStore::Sync sync)
 {
     if (sync != SettingsStore::Sync::Replay)
         m_choiceMade = true;
-    StoredSettings::save(m_store, StoredSettings::Index, QString::number(index), sync);
+    StoredSettings::save(m_store, StoredSettings::Index, QString::number(stored), sync);
 }
 
 bool Farbwacht::takeColourFromChooser()

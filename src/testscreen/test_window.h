@@ -100,7 +100,7 @@ private:
     // disk, and the stored choice replayed at start repeats what was read.
     void selectColour(qint16 index, SettingsStore::Sync sync);
     void selectTestPicture(SettingsStore::Sync sync);
-    void storeChoice(int index, SettingsStore::Sync sync);
+    void storeChoice(int stored, SettingsStore::Sync sync); // the number "Index" keeps
     // The load step's two halves; a file that comes in late gives each of them again, unless
     // the user has made that choice in the meantime.
     void replayStoredChoice();
