@@ -193,3 +193,8 @@ QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) con
 }
 
 #include "moc_screen_placement.cpp"
+
+void ScreenPlacement::waitForDisplay() const
+{
+    NativeWindow::waitForDisplay();
+}

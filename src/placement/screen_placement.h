@@ -51,6 +51,10 @@ public:
     // but is exact where scaled positions are rounded.
     QPoint pointerPixels(const QPointF &scaled, bool askServer) const;
 
+    // Returns once the display server has carried out what the window sent so far, so a
+    // frame just handed over is on the screen: on X11 one round trip; elsewhere at once.
+    void waitForDisplay() const;
+
 signals:
     // The screen's own pixels came in later than its change, with the compositor's answer:
     // sizes in screen pixels are to be taken again.

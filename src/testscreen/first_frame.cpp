@@ -1,7 +1,5 @@
 #include "testscreen/first_frame.h"
 
-#include "placement/native_window.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -35,9 +33,5 @@ bool FirstFrame::eventFilter(QObject *watched, QEvent *event)
 
 void FirstFrame::afterFirstFrame()
 {
-    // A frame handed over is not yet drawn: the X server answers requests in order, so once
-    // it has answered one sent now, the frame is on the screen and the work no longer
-    // competes with the server for a small machine's cores.
-    NativeWindow::waitForDisplay();
     m_then();
 }

@@ -13,7 +13,8 @@ class FirstFrame : public QObject
 {
 public:
     // Watches the widgets that may paint the first frame (the window, or in picture mode the
-    // picture over it) and calls `then` once that frame has been drawn by the X server.
+    // picture over it) and calls `then` once that frame has been handed to the windowing
+    // system (`then` may wait until the display has drawn it).
     FirstFrame(QWidget *window, QWidget *picture, std::function<void()> then);
 
     bool painted() const { return m_painted; }

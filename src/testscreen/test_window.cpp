@@ -66,7 +66,13 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     , Menu(new QMenu(this))
     , m_store(store)
     , m_placement(new ScreenPlacement(this))
-    , m_firstFrame(new FirstFrame(this, ImageTestBild, [this] { afterFirstFrame(); }))
+    , m_firstFrame(new FirstFrame(this, ImageTestBild, [this] {
+        // A frame handed over is not yet drawn: once the display has carried out what was
+        // sent, the frame is on the screen, and the work after it no longer competes with the
+        // display server for a small machine's cores.
+        m_placement->waitForDisplay();
+        afterFirstFrame();
+    }))
     , m_timedChange(new TimedChange(store, this))
 {
     new MinimisedWindow(this); // the window owns it; it watches the window's state
