@@ -2,7 +2,6 @@
 // change dialog's load step and a few ticks of a timed change. Nothing may crash, and every
 // start must end as the behaviour for an absent or unknown value says.
 #include "autochange/auto_change_dialog.h"
-#include "settings/change_settings.h"
 #include "settings/stored_settings.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
@@ -223,7 +222,7 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
             const bool listed = pause.toInt() % 10 == 0 && pause == QString::number(pause.toInt())
                                 && pause.toInt() >= 10 && pause.toInt() <= 1000;
             QVERIFY2(preselectedPause == (listed ? pause : QString()), qPrintable(where));
-            QVERIFY2(interval == pauseMilliseconds(pause), qPrintable(where));
+            QVERIFY2(interval == StoredSettings::pauseMilliseconds(pause), qPrintable(where));
         }
         for (const QColor colour : {QColor(Qt::white), QColor(Qt::black), QColor(Qt::red)}) {
             window.clock += 10;

@@ -6,7 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-using Sync = SettingsStore::Sync;
+using Sync = SettingsSync;
 
 namespace {
 
@@ -21,7 +21,7 @@ const QString kAddress = u"S/k"_s;
 struct Player
 {
     explicit Player(QByteArray path)
-        : book(std::move(path))
+        : book(std::move(path), 1000ms)
     {
     }
 

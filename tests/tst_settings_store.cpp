@@ -1,4 +1,5 @@
 #include "settings/settings_store.h"
+#include "settings/stored_settings.h"
 #include "settings_files.h"
 #include "store_fixture.h"
 #include "strict_warnings.h"
@@ -281,7 +282,7 @@ void TestSettingsStore::truthValues()
     QFETCH(QString, text);
     QFETCH(bool, fallback);
     QFETCH(bool, expected);
-    QCOMPARE(SettingsStore::truthValue(text, fallback), expected);
+    QCOMPARE(StoredSettings::truthValue(text, fallback), expected);
 }
 
 void TestSettingsStore::newFileIsPrivate()

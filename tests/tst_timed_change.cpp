@@ -1,5 +1,5 @@
 #include "autochange/auto_change_dialog.h"
-#include "settings/change_settings.h"
+#include "settings/stored_settings.h"
 #include "testscreen/timed_change.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
@@ -257,7 +257,7 @@ void TestTimedChange::damagedPace()
 {
     QFETCH(QString, stored);
     QFETCH(int, interval);
-    QCOMPARE(pauseMilliseconds(stored), interval);
+    QCOMPARE(StoredSettings::pauseMilliseconds(stored), interval);
     ChangeFixture f;
     f.setDuded(u"MSTime"_s, stored);
     f.window.AUTO_Wechsel->trigger();
@@ -285,7 +285,7 @@ void TestTimedChange::damagedDuration()
 {
     QFETCH(QString, stored);
     QFETCH(double, seconds);
-    QCOMPARE(durationSeconds(stored), seconds);
+    QCOMPARE(StoredSettings::durationSeconds(stored), seconds);
     ChangeFixture f;
     f.setDuded(u"Combo_Brek"_s, stored);
     f.window.AUTO_Wechsel->trigger();

@@ -78,12 +78,12 @@ std::optional<FileBook::Clock::time_point> FileBook::readRetry() const
 }
 
 bool FileBook::save(const QString &address, const QString &value, quint64 generation,
-                    SettingsStore::Sync sync)
+                    SettingsSync sync)
 {
-    if (sync == SettingsStore::Sync::Replay && !m_everRead)
+    if (sync == SettingsSync::Replay && !m_everRead)
         return false;
     m_pending[address] = {value, generation};
-    if (sync == SettingsStore::Sync::Now)
+    if (sync == SettingsSync::Now)
         m_syncWanted = generation;
     return true;
 }

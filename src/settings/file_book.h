@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/ini_text.h"
-#include "settings/settings_store.h"
+#include "settings/settings_sync.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +29,7 @@ public:
     // A value written with Sync::Soon reaches the disk within `soon`; and the file is
     // replaced for such values at most once in that time, the newest value winning, so that
     // the timed change at 10 ms does not rewrite the file a hundred times a second.
-    explicit FileBook(QByteArray path, Clock::duration soon = SettingsWaits{}.soon);
+    explicit FileBook(QByteArray path, Clock::duration soon);
 
     const QByteArray &path() const { return m_path; }
 
@@ -71,7 +71,7 @@ public:
     // Keeps the value for the writer; false when it is dropped: a replayed value (perhaps a
     // default) for a file never read must not replace what the file holds.
     bool save(const QString &address, const QString &value, quint64 generation,
-              SettingsStore::Sync sync);
+              SettingsSync sync);
     // A save of this generation is on the disk, or the file's last write failed: a caller
     // waits no longer either way.
     bool savedOrFailing(quint64 generation) const

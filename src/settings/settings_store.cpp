@@ -363,7 +363,8 @@ SettingsStore::~SettingsStore()
     });
     lock.unlock();
     // A worker stuck in the file system (a hung network share) is left to the end of the
-    // process; it holds its own share of the state.
+    // process: it holds its own share of the state and touches nothing else of ours, and the
+    // store's end has taken away the one call back into the window (readLate).
     if (stopped) {
         m_reader.join();
         m_writer.join();
@@ -481,15 +482,6 @@ void SettingsStore::SaveSetting(const QString &application, const QString &secti
         m_state->answered.wait_for(lock, m_waits.save,
                                    [&] { return file.savedOrFailing(generation); });
     }
-}
-
-bool SettingsStore::truthValue(const QString &text, bool fallback)
-{
-    if (text.compare("True"_L1, Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare("False"_L1, Qt::CaseInsensitive) == 0)
-        return false;
-    return fallback;
 }
 
 QString SettingsStore::folder() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings_sync.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -42,17 +44,7 @@ class SettingsStore : public QObject
     Q_OBJECT
 
 public:
-    // How soon a saved value must be on the disk.
-    enum class Sync {
-        Now,  // before SaveSetting returns, as far as the disk answers in time
-        Soon, // replaced in the file at once, on the disk within a second: for values that
-              // the next moment overwrites anyway, such as every tick of the timed change
-        Replay, // the value only repeats what GetSetting gave (the stored choice replayed at
-                // start, a list's pre-selection): stored soon where the file has been read,
-                // and dropped where it never was, as it may be a default in place of a value
-                // that the disk did not give in time
-    };
-
+    using Sync = SettingsSync;
     using Waits = SettingsWaits;
 
     // $XDG_CONFIG_HOME/farbwacht, or $HOME/.config/farbwacht, as bytes: a folder whose name
@@ -82,10 +74,6 @@ public:
     // The program ends: writes what is still waiting, within the exit wait, and says on
     // standard error what could not be stored, and why. Later calls do nothing.
     void finish();
-
-    // A stored truth value: "True" or "False" in any letter case; any other text gives the
-    // fallback.
-    static bool truthValue(const QString &text, bool fallback);
 
     QString folder() const;
     QString fileName(const QString &application) const;

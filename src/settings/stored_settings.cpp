@@ -1,6 +1,8 @@
 #include "settings/stored_settings.h"
 
-#include "settings/change_settings.h"
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace StoredSettings {
 
@@ -29,8 +31,8 @@ QString read(SettingsStore &store, const StoredSetting &setting, const QString &
 
 bool readTruth(SettingsStore &store, const StoredSetting &setting)
 {
-    const bool absent = SettingsStore::truthValue(fallback(setting), false);
-    return SettingsStore::truthValue(read(store, setting), absent);
+    const bool absent = truthValue(fallback(setting), false);
+    return truthValue(read(store, setting), absent);
 }
 
 void save(SettingsStore &store, const StoredSetting &setting, const QString &value,
@@ -48,6 +50,33 @@ int readPause(SettingsStore &store)
 double readDuration(SettingsStore &store)
 {
     return durationSeconds(read(store, Combo_Brek));
+}
+
+bool truthValue(const QString &text, bool fallback)
+{
+    if (text.compare("True"_L1, Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare("False"_L1, Qt::CaseInsensitive) == 0)
+        return false;
+    return fallback;
+}
+
+int pauseMilliseconds(const QString &stored)
+{
+    bool ok = false;
+    const int value = stored.toInt(&ok); // fails beyond what the timer's int holds
+    if (ok && value > 0)
+        return value;
+    return fallback(MSTime).toInt();
+}
+
+double durationSeconds(const QString &stored)
+{
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (ok && std::isfinite(value))
+        return value;
+    return fallback(Combo_Brek).toDouble();
 }
 
 } // namespace StoredSettings

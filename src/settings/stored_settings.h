@@ -8,9 +8,9 @@
 #include <array>
 
 // Every value the program keeps in its settings store, each declared once: its file (the
-// application name), section, key, and the text a reader gets while it is absent. The
-// conversions of the pace and the duration are in change_settings.h, typed reads of them
-// here; the truth values' in SettingsStore::truthValue; the colour's with the colour value.
+// application name), section, key, and the text a reader gets while it is absent; and how
+// its text is read as a truth value, a pace or a duration. The colour's reading is with the
+// colour value.
 struct StoredSetting
 {
     const char *application;
@@ -47,5 +47,16 @@ void save(SettingsStore &store, const StoredSetting &setting, const QString &val
 // The timed change's pace in milliseconds and duration in seconds, as the change uses them.
 int readPause(SettingsStore &store);
 double readDuration(SettingsStore &store);
+
+// The readings of a stored text. Numbers are taken as written, a hand-edited one as well as
+// a list entry; only what would break the change counts as absent.
+// "True" or "False" in any letter case; any other text gives the fallback.
+bool truthValue(const QString &text, bool fallback);
+// The pace: a whole number of milliseconds above zero that the timer can hold; otherwise the
+// list's default. Zero or less would make the timer spin.
+int pauseMilliseconds(const QString &stored);
+// The duration: any finite number of seconds; otherwise the list's default. Zero or less
+// gives one tick.
+double durationSeconds(const QString &stored);
 
 } // namespace StoredSettings
