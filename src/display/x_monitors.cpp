@@ -88,7 +88,8 @@ std::optional<std::vector<QRect>> readXMonitors(xcb_connection_t *connection)
 Sizes readXMonitorSizes(std::chrono::milliseconds bound)
 {
     // libxcb has no time limit of its own, so the question runs on a thread of its own, left
-    // behind if the server never answers.
+    // behind if the server never answers: it owns its task and its connection and touches
+    // nothing of the caller's, so it may outlive the call; the process's end takes it.
     auto task = std::make_shared<std::packaged_task<Sizes()>>(askServer);
     std::future<Sizes> answer = task->get_future();
     std::thread([task] { (*task)(); }).detach();
