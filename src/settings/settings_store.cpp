@@ -427,21 +427,29 @@ bool SettingsStore::flush(std::chrono::milliseconds bound)
     std::unique_lock lock(m_state->mutex);
     if (m_state->folder.isEmpty())
         return false;
-    // One more try for what failed before, without waiting for its pause; a file whose try
-    // fails again is given up for now.
-    std::map<const FileBook *, quint64> attemptsBefore;
-    for (auto &[application, file] : m_state->files) {
-        file.retryNow();
-        attemptsBefore[&file] = file.attempts();
-    }
+    const auto deadline = Clock::now() + bound;
     m_state->flushing = true;
-    m_state->writerWake.notify_all();
-    m_state->answered.wait_for(lock, bound, [&] {
-        return std::all_of(m_state->files.cbegin(), m_state->files.cend(), [&](const auto &entry) {
-            const FileBook &file = entry.second;
-            return file.allSynced() || (file.failing() && file.attempts() > attemptsBefore[&file]);
+    // One more try for what failed before, without waiting for its pause; a file whose try
+    // fails again is given up for now. A write already under way may have begun before the
+    // disk came back: its failure is not that try, and a second round follows.
+    for (int round = 0; round < 2; ++round) {
+        const bool writeUnderWay = m_state->attemptStarted.has_value();
+        std::map<const FileBook *, quint64> attemptsBefore;
+        for (auto &[application, file] : m_state->files) {
+            file.retryNow();
+            attemptsBefore[&file] = file.attempts();
+        }
+        m_state->writerWake.notify_all();
+        const bool answered = m_state->answered.wait_until(lock, deadline, [&] {
+            return std::all_of(m_state->files.cbegin(), m_state->files.cend(), [&](const auto &entry) {
+                const FileBook &file = entry.second;
+                return file.allSynced()
+                       || (file.failing() && file.attempts() > attemptsBefore[&file]);
+            });
         });
-    });
+        if (!answered || m_state->allOnDisk() || !writeUnderWay)
+            break;
+    }
     m_state->flushing = false;
     return m_state->allOnDisk();
 }
