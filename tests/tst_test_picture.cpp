@@ -58,6 +58,7 @@ private slots:
     void gridLinesAreSinglePixels();
     void cornerSquaresHoldArrows();
     void gratingsAlternatePixelByPixel();
+    void starburstSquaresRampFromBlackToLightGray();
     void colourBarsInTheirOrder_data();
     void colourBarsInTheirOrder();
     void stretchingKeepsPixelsPure_data();
@@ -131,12 +132,28 @@ void TestTestPicture::cornerSquaresHoldArrows()
 
 void TestTestPicture::gratingsAlternatePixelByPixel()
 {
+    // Every pixel: a column or a row of the wrong colour anywhere, the seam included, is one
+    // the user would take for a fault of the monitor.
     const int middle = kGratings.left() + kGratings.width() / 2;
-    const int y = kGratings.top() + kGratings.height() / 2;
-    for (int x = kGratings.left(); x < middle; ++x)
-        QCOMPARE(m_picture.pixel(x, y), (x - kGratings.left()) % 2 ? kBlackPixel : kWhitePixel);
-    for (int row = kGratings.top(); row <= kGratings.bottom(); ++row)
-        QCOMPARE(m_picture.pixel(middle + 20, row), (row - kGratings.top()) % 2 ? kBlackPixel : kWhitePixel);
+    for (int y = kGratings.top(); y <= kGratings.bottom(); ++y) {
+        for (int x = kGratings.left(); x <= kGratings.right(); ++x) {
+            const bool black = x < middle ? (x - kGratings.left()) % 2 : (y - kGratings.top()) % 2;
+            if (m_picture.pixel(x, y) != (black ? kBlackPixel : kWhitePixel))
+                QFAIL(qPrintable(u"pixel %1, %2"_s.arg(x).arg(y)));
+        }
+    }
+}
+
+void TestTestPicture::starburstSquaresRampFromBlackToLightGray()
+{
+    // Six squares behind the spokes, from black up to light gray in even steps: a monitor's
+    // darkest and its middle grays side by side.
+    constexpr int kSquares = 6;
+    for (int i = 0; i < kSquares; ++i) {
+        const int left = kStarbursts.left() + kStarbursts.width() * i / kSquares;
+        const int level = 192 * i / (kSquares - 1);
+        QCOMPARE(m_picture.pixel(left + 2, kStarbursts.top() + 2), qRgb(level, level, level));
+    }
 }
 
 void TestTestPicture::colourBarsInTheirOrder_data()

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +64,7 @@ private slots:
     void clickOpensMenu();
     void leavingMenuRunsNothing();
     void endeClosesWindow();
+    void minimisedWithItsDialogBothComeBack();
     void damagedStoreStartsWhiteAndLosesNoKey();
 };
 
@@ -89,8 +91,6 @@ void TestTestWindow::emptyStoreStartsWhite()
         QCOMPARE(area->cursor().shape(), Qt::CrossCursor);
 }
 
-// The real-window tests hold the icon longer to look at it on a busy machine; anything but a
-// sane number of milliseconds keeps the one second.
 void TestTestWindow::positionLabelFitsItsTextOnceShown_data()
 {
     QTest::addColumn<QString>("stored");
@@ -178,13 +178,17 @@ void TestTestWindow::storedChoiceIsReplayedAtStart()
 void TestTestWindow::storedChoiceComesWhenTheDiskGivesIt_data()
 {
     QTest::addColumn<bool>("userChoosesMeanwhile");
+    QTest::addColumn<int>("displaySwitches"); // the position display switched meanwhile
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("positionShown");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("nothing chosen meanwhile: the stored choice comes")
-        << false << kRed << false << "[Status]\nIndex=3\nBildpunktanzeige=False\n"_ba;
+        << false << 0 << kRed << false << "[Status]\nIndex=3\nBildpunktanzeige=False\n"_ba;
     QTest::newRow("a choice made meanwhile stays, the other key comes")
-        << true << kBlue << false << "[Status]\nIndex=4\nBildpunktanzeige=False\n"_ba;
+        << true << 0 << kBlue << false << "[Status]\nIndex=4\nBildpunktanzeige=False\n"_ba;
+    // Off and on again: the user's "on" stays, though the file says off.
+    QTest::newRow("the display switched meanwhile stays, the colour comes")
+        << false << 2 << kRed << true << "[Status]\nIndex=3\nBildpunktanzeige=True\n"_ba;
 }
 
 void TestTestWindow::storedChoiceComesWhenTheDiskGivesIt()
@@ -192,6 +196,7 @@ void TestTestWindow::storedChoiceComesWhenTheDiskGivesIt()
     // A disk that wakes after the start gave up waiting: the window shows the defaults, never
     // writes them over the stored values, and shows the stored choice once it is read.
     QFETCH(bool, userChoosesMeanwhile);
+    QFETCH(int, displaySwitches);
     QFETCH(QColor, colour);
     QFETCH(bool, positionShown);
     QFETCH(QByteArray, after);
@@ -210,6 +215,8 @@ void TestTestWindow::storedChoiceComesWhenTheDiskGivesIt()
     QVERIFY(f.window.Bildpunktanzeige->isChecked());
     if (userChoosesMeanwhile)
         f.window.ColorIndex[4]->trigger();
+    for (int i = 0; i < displaySwitches; ++i)
+        f.window.Bildpunktanzeige->trigger();
 
     QVERIFY(late.wait(5000));
     QCOMPARE(f.window.BackColor(), colour);
@@ -610,6 +617,24 @@ void TestTestWindow::damagedStoreStartsWhiteAndLosesNoKey()
     QCOMPARE(reread.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, {}), u"3"_s);
     QCOMPARE(reread.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, {}), u"123"_s);
     QCOMPARE(reread.GetSetting(u"Duded"_s, u"Setup"_s, u"MSTime"_s, {}), u"250"_s);
+}
+
+void TestTestWindow::minimisedWithItsDialogBothComeBack()
+{
+    // Window managers take a modal dialog's parent down with it: the user hid the dialog,
+    // and both come back at once, as neither has a task-bar entry to come back from.
+    WindowFixture f;
+    f.window.Form_Load();
+    f.window.showFullScreen();
+    QDialog dialog(&f.window);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+    dialog.setWindowState(Qt::WindowMinimized);
+    f.window.setWindowState(f.window.windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY(!f.window.isMinimized());
+    QTRY_VERIFY(!dialog.isMinimized());
+    QVERIFY(f.window.isFullScreen());
 }
 
 FARBWACHT_TEST_ENTRY(tst_test_window, TestTestWindow, QApplication)

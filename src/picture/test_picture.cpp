@@ -18,7 +18,6 @@ const QColor kGray = QColor::fromRgb(kGridGray);
 
 // Layout of the centre panel, from the top down.
 static_assert(kColourBars.topLeft() == kPanel.topLeft() && kColourBars.width() == kPanel.width());
-constexpr int kStarsHeight = 98;
 constexpr int kTitleHeight = 80;
 
 QFont pictureFont(int pixelSize, bool bold = false)
@@ -190,6 +189,10 @@ void drawLettering(QPainter &p, QRect area)
 
 } // namespace
 
+// The bands of the centre panel lie one below the other, as draw() takes them.
+static_assert(kStarbursts.top() == kColourBars.bottom() + 1);
+static_assert(kGratings.top() == kStarbursts.bottom() + 1 + kTitleHeight);
+
 QImage draw()
 {
     QImage picture(kSize, QImage::Format_RGB32);
@@ -207,7 +210,7 @@ QImage draw()
         return taken;
     };
     drawColourBars(p, takeBand(kColourBars.height()));
-    drawStarbursts(p, takeBand(kStarsHeight));
+    drawStarbursts(p, takeBand(kStarbursts.height()));
     drawTitle(p, takeBand(kTitleHeight));
     drawGratings(p, takeBand(kGratings.height()));
     drawLettering(p, band);

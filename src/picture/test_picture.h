@@ -29,6 +29,8 @@ inline constexpr QRect kPanel{217, 89, 590, 590};
 inline constexpr QRect kColourBars{217, 89, 590, 130};
 inline constexpr int kFadingBars = 4;
 inline constexpr int kSolidBars = 7;
+// Below the bars, six squares from black to light gray (192), each with white spokes.
+inline constexpr QRect kStarbursts{217, 219, 590, 98};
 inline constexpr QRect kGratings{217, 397, 590, 60};
 
 // Draws the picture; needs the font system for its lettering.
