@@ -226,7 +226,7 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
         }
         for (const QColor colour : {QColor(Qt::white), QColor(Qt::black), QColor(Qt::red)}) {
             window.clock += 10;
-            window.Timer_Auto_Timer();
+            window.changeTick();
             QVERIFY2(window.BackColor() == colour, qPrintable(where));
         }
     }

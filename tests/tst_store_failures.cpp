@@ -174,7 +174,7 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
     window.AUTO_Wechsel->trigger();
     QVERIFY(window.Timer_Auto->isActive());
     window.clock = 500;
-    window.Timer_Auto_Timer();
+    window.changeTick();
     QCOMPARE(window.BackColor(), QColor(Qt::white));
     window.AUTO_Wechsel->trigger();
     QVERIFY(!window.Timer_Auto->isActive());

@@ -29,7 +29,7 @@ struct ChangeFixture : WindowFixture
     void tickAt(qint64 atMs)
     {
         window.clock = atMs;
-        QVERIFY(QMetaObject::invokeMethod(window.Timer_Auto, "timeout"));
+        window.changeTick();
     }
     bool running() const { return window.Timer_Auto->isActive(); }
 };
@@ -176,17 +176,9 @@ void TestTimedChange::theClockIsTheMonotonicOne()
 {
     // The change is timed on the same clock as QElapsedTimer, which date and time changes
     // do not move, not on the wall clock.
-    struct RealClock : Farbwacht
-    {
-        using Farbwacht::Farbwacht;
-        qint64 read() const { return steadyMilliseconds(); }
-    };
-    QTemporaryDir dir;
-    SettingsStore store(dir.path());
-    RealClock window(store);
     QElapsedTimer monotonic;
     monotonic.start();
-    QVERIFY(qAbs(window.read() - monotonic.msecsSinceReference()) < 1000);
+    QVERIFY(qAbs(TimedChange::steadyMilliseconds() - monotonic.msecsSinceReference()) < 1000);
 }
 
 void TestTimedChange::choosingTheEntryAgainStopsAtOnce()

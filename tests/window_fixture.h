@@ -4,6 +4,7 @@
 #include "testscreen/embossed_label.h"
 #include "picture/stretched_picture.h"
 #include "testscreen/test_window.h"
+#include "testscreen/timed_change.h"
 #include "store_fixture.h"
 
 #include <QAction>
@@ -80,7 +81,11 @@ void answerNextModal(std::function<void(Dialog *)> answer)
 class TestWindow : public Farbwacht
 {
 public:
-    using Farbwacht::Farbwacht;
+    explicit TestWindow(SettingsStore &store)
+        : Farbwacht(store)
+    {
+        findChild<TimedChange *>()->setClock([this] { return clock; });
+    }
 
     StretchedPicture *const ImageTestBild = control<StretchedPicture>(this, "ImageTestBild");
     QLabel *const Bild = control<QLabel>(this, "Bild");
@@ -88,6 +93,7 @@ public:
     EmbossedLabel *const Höhe = control<EmbossedLabel>(this, "Höhe");
     QTimer *const Timer = control<QTimer>(this, "Timer");
     QTimer *const Timer_Auto = control<QTimer>(this, "Timer_Auto");
+
     QMenu *const Menu = control<QMenu>(this, "Menu");
     const std::array<QAction *, kColourEntries.size()> ColorIndex = colourEntries(this);
     QAction *const AUTO_Wechsel = control<QAction>(this, "AUTO_Wechsel");
@@ -103,7 +109,9 @@ public:
 
     std::function<void()> dialogAnswer;
     int dialogsOpened = 0;
+    // The timed change's clock, in ms; changeTick() fires its timer once.
     qint64 clock = 0;
+    void changeTick() { QVERIFY(QMetaObject::invokeMethod(Timer_Auto, "timeout")); }
 
 protected:
     void runChangeDialog() override
@@ -114,7 +122,6 @@ protected:
         else
             Farbwacht::runChangeDialog();
     }
-    qint64 steadyMilliseconds() const override { return clock; }
 
     std::optional<QColor> chooseColour(const QColor &initial) override
     {

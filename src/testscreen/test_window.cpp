@@ -165,7 +165,7 @@ void Farbwacht::onChosen(QAction *entry, Handler handler)
 void Farbwacht::connectHandlers()
 {
     connect(Timer, &QTimer::timeout, this, &Farbwacht::Timer_Timer);
-    connect(m_timedChange->timer(), &QTimer::timeout, this, &Farbwacht::Timer_Auto_Timer);
+    connect(m_timedChange, &TimedChange::ticked, this, &Farbwacht::Timer_Auto_Timer);
     connect(&m_store, &SettingsStore::readLate, this, &Farbwacht::storeReadLate);
     connect(m_placement, &ScreenPlacement::screenPixelsChanged, this, &Farbwacht::Form_Resize);
 
@@ -337,7 +337,7 @@ void Farbwacht::AUTO_Wechsel_Click()
     AUTO_Wechsel->setChecked(true);
     runChangeDialog();
     if (StoredSettings::readTruth(m_store, StoredSettings::Go))
-        m_timedChange->start(steadyMilliseconds());
+        m_timedChange->start();
     else
         AUTO_Wechsel->setChecked(false);
 }
@@ -348,12 +348,6 @@ void Farbwacht::runChangeDialog()
     dialog.Form_Load();
     NativeWindow::keepOutOfTaskbar(&dialog);
     dialog.exec();
-}
-
-qint64 Farbwacht::steadyMilliseconds() const
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void Farbwacht::Testbild_Click()
@@ -408,16 +402,14 @@ void Farbwacht::Timer_Timer()
     Timer->stop();
 }
 
-void Farbwacht::Timer_Auto_Timer()
+void Farbwacht::Timer_Auto_Timer(int colour, bool last)
 {
-    const TimedChange::Tick tick = m_timedChange->tick(steadyMilliseconds());
-    if (tick.last)
+    if (last)
         AUTO_Wechsel->setChecked(false);
     // The next tick overwrites this one's "Index" anyway: waiting for the disk at each tick
     // would cost the pace, so a tick's choice reaches the disk within a second, and the
     // colour the change ends on before this handler returns.
-    selectColour(qint16(tick.colour),
-                 tick.last ? SettingsStore::Sync::Now : SettingsStore::Sync::Soon);
+    selectColour(qint16(colour), last ? SettingsStore::Sync::Now : SettingsStore::Sync::Soon);
 }
 
 void Farbwacht::showIcon()

@@ -52,7 +52,7 @@ public slots:
     void Ende_Click();
     void CopyrightInfo_Click();
     void Timer_Timer();
-    void Timer_Auto_Timer();
+    void Timer_Auto_Timer(int colour, bool last); // a tick of the timed change
 
 protected:
     // Seams for what blocks or waits; tests replace them.
@@ -60,8 +60,6 @@ protected:
     virtual std::optional<QColor> chooseColour(const QColor &initial);
     // Opens the change dialog and waits until it has closed; it answers through the store.
     virtual void runChangeDialog();
-    // A clock that only goes forward, whatever happens to the date and time, in milliseconds.
-    virtual qint64 steadyMilliseconds() const;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

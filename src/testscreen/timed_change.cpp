@@ -5,6 +5,14 @@
 
 #include <QTimer>
 
+#include <chrono>
+
+qint64 TimedChange::steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 TimedChange::TimedChange(SettingsStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
@@ -12,11 +20,12 @@ TimedChange::TimedChange(SettingsStore &store, QObject *parent)
 {
     Timer_Auto->setObjectName(QStringLiteral("Timer_Auto"));
     Timer_Auto->setTimerType(Qt::PreciseTimer);
+    connect(Timer_Auto, &QTimer::timeout, this, &TimedChange::onTimeout);
 }
 
-void TimedChange::start(qint64 nowMs)
+void TimedChange::start()
 {
-    AutoStartTime = nowMs;
+    AutoStartTime = m_clock();
     Timer_Auto->start(StoredSettings::readPause(m_store));
 }
 
@@ -25,17 +34,16 @@ void TimedChange::stop()
     Timer_Auto->stop();
 }
 
-TimedChange::Tick TimedChange::tick(qint64 nowMs)
+void TimedChange::onTimeout()
 {
     // Whole seconds between the start and now, each read to the whole second.
-    const qint64 elapsed = nowMs / 1000 - AutoStartTime / 1000;
+    const qint64 elapsed = m_clock() / 1000 - AutoStartTime / 1000;
     const double limit = StoredSettings::readDuration(m_store);
     const bool last = double(elapsed) >= limit;
     if (last)
         stop();
-    // The last tick still paints.
     AutoIndex = fixedColourFrom(AutoIndex);
-    return {AutoIndex++, last};
+    emit ticked(AutoIndex++, last);
 }
 
 #include "moc_timed_change.cpp"
