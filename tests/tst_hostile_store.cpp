@@ -124,7 +124,7 @@ private slots:
     void folderPathTooLongForTheSystemKeepsValuesInMemory();
     void linkedFileKeepsItsLink();
     void savedValueIsSyncedBeforeItReplacesTheFile();
-    void failedWritesPauseBeforeTheyAreTriedAgain();
+    void failedWritesPauseAndHoldNoOtherFileBack();
     void fileThatHoldsTheValuesIsNotRewritten();
     void failedReadsNeverWriteADefault_data();
     void failedReadsNeverWriteADefault();
@@ -132,7 +132,6 @@ private slots:
     void valueThatCannotBeStoredIsSaidOnce();
     void leftoversOfKilledWritersGoAtTheNextStart();
     void stalledReadIsWaitedForOnce();
-    void fileThatKeepsFailingHoldsNoOtherBack();
     void endTriesAFailedFileAgainAtOnce();
     void foreignFileNearTheLimitIsNotGrownPastIt();
     void configHome_data();
@@ -562,7 +561,7 @@ void TestHostileStore::savedValueIsSyncedBeforeItReplacesTheFile()
     QVERIFY2(events.indexOf("sync " + folder + '\n', renamed) > renamed, events.constData());
 }
 
-void TestHostileStore::failedWritesPauseBeforeTheyAreTriedAgain()
+void TestHostileStore::failedWritesPauseAndHoldNoOtherFileBack()
 {
     // A folder where the file should be: every write fails. Tried again without a pause,
     // the writer would keep a core busy for as long as the program runs.
@@ -578,6 +577,16 @@ void TestHostileStore::failedWritesPauseBeforeTheyAreTriedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(disk.opens() >= before + 5, 5000);
     // The pauses double from 10 ms: four of them take 150 ms at least.
     QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+
+    // Once the pauses have grown to seconds (nine tries: 10 to 1280 ms are over, the next is
+    // 2560 ms), a value of Duded.ini is on the disk within its second all the same: the
+    // writer wakes for the earliest of its files.
+    QTRY_VERIFY_WITH_TIMEOUT(disk.opens() >= before + 9, 10000);
+    clock.start();
+    store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s, SettingsStore::Sync::Soon);
+    const QByteArray synced = "sync " + encoded(dir.filePath(u"Duded.ini"_s)) + '\n';
+    QTRY_VERIFY_WITH_TIMEOUT(disk.events().contains(synced), 10000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestHostileStore::fileThatHoldsTheValuesIsNotRewritten()
@@ -734,27 +743,6 @@ void TestHostileStore::stalledReadIsWaitedForOnce()
     for (int tick = 0; tick < 20; ++tick)
         QCOMPARE(store.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"3"_s);
     // Each call waiting its bound would take 4 s.
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-}
-
-void TestHostileStore::fileThatKeepsFailingHoldsNoOtherBack()
-{
-    // Farbwacht.ini cannot be written (a folder in its place), and its pauses have grown to
-    // seconds: a value of Duded.ini is on the disk within its second all the same.
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(u"Farbwacht.ini"_s));
-    expectUnwritable(u"Farbwacht.ini"_s, u"Status/Index=4"_s);
-    SlowDisk disk;
-    SettingsStore store(dir.path());
-    store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
-    // Nine tries: the pauses 10 to 1280 ms are over, the next is 2560 ms.
-    const long before = disk.opens();
-    QTRY_VERIFY_WITH_TIMEOUT(disk.opens() >= before + 9, 10000);
-    QElapsedTimer clock;
-    clock.start();
-    store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s, SettingsStore::Sync::Soon);
-    const QByteArray synced = "sync " + encoded(dir.filePath(u"Duded.ini"_s)) + '\n';
-    QTRY_VERIFY_WITH_TIMEOUT(disk.events().contains(synced), 10000);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
