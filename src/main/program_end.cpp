@@ -3,11 +3,14 @@
 #include "settings/settings_store.h"
 
 #include <QSocketNotifier>
+#include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,10 +44,32 @@ void onEndingSignal(int number)
     errno = savedErrno;
 }
 
+// Finishes the store once. Qt may end the process from two threads at once (its Wayland
+// client from its event thread and from the window thread): the second waits here until the
+// first has finished the store, instead of ending the process under it.
 void finishAtExit()
 {
+    static std::mutex finishing;
+    const std::lock_guard lock(finishing);
     if (SettingsStore *store = storeToFinishAtExit().exchange(nullptr))
         store->finish();
+}
+
+QtMessageHandler &qtsHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+// Qt's words just before it ends the process without running exit handlers: Qt 6.4's Wayland
+// client calls _exit(1) right after "The Wayland connection broke. Did the Wayland compositor
+// die?" or "The Wayland connection experienced a fatal error".
+void finishBeforeQtEnds(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg || message.startsWith(QLatin1StringView("The Wayland connection ")))
+        finishAtExit();
+    if (qtsHandler())
+        qtsHandler()(type, context, message);
 }
 
 } // namespace
@@ -67,10 +92,12 @@ ProgramEnd::ProgramEnd(SettingsStore &store, QObject *parent)
     static const bool registered = std::atexit(finishAtExit) == 0;
     if (registered)
         storeToFinishAtExit() = &store;
+    qtsHandler() = qInstallMessageHandler(finishBeforeQtEnds);
 }
 
 ProgramEnd::~ProgramEnd()
 {
+    qInstallMessageHandler(qtsHandler());
     storeToFinishAtExit() = nullptr;
     if (m_pipe[0] < 0)
         return;

@@ -11,9 +11,11 @@ class SettingsStore;
 //   process as it would have, so that the exit status still names it. A second signal ends
 //   it at once. Before this object exists (while Qt connects to a display that does not
 //   answer, say) they end it at once too.
-// - When its connection to the X server breaks, Qt ends the process with exit() from inside
-//   the event loop, where nothing on main()'s stack is destroyed: the store finishes in an
-//   exit handler.
+// - When its connection to the display server breaks, Qt ends the process from inside: on
+//   X11 with exit() in the event loop, where nothing on main()'s stack is destroyed, and the
+//   store finishes in an exit handler; on Wayland (Qt 6.4) with _exit(1) from its event
+//   thread right after its warning, and the store finishes as that warning is logged. A
+//   fatal message of Qt's finishes the store before it aborts the process, too.
 class ProgramEnd : public QObject
 {
     Q_OBJECT

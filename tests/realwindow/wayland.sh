@@ -91,7 +91,8 @@ start_xvfb 1280x1024
 export WAYLAND_DISPLAY=farbwacht-x11
 weston --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" --width=1024 --height=768 \
     --use-pixman --idle-time=0 --no-config >"$WORK/weston-x11.log" 2>&1 &
-PIDS+=($!)
+weston_x11=$!
+PIDS+=("$weston_x11")
 wait_until 5 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
     fail "weston on X did not start: $(tail -3 "$WORK/weston-x11.log")"
 point_at 1000 50
@@ -144,6 +145,7 @@ open_on_wayland
 menu_keys Up Up Return # Ende, next to the last
 wait_for_exit
 
+
 # Without Qt's Wayland platform (qt6-wayland is only recommended) the program, which picks
 # Wayland here by itself, goes on to X11 instead of ending: its window covers the X screen.
 # A copy of the program whose qt.conf points Qt at a plugin folder with the X11 platform alone.
@@ -158,4 +160,22 @@ wait_for_region 0000FF 0 100 1280 924
 grep -q "platform wayland" "$WORK/app.log" || fail "the program did not pick Wayland"
 stop_app
 echo "without Qt's Wayland platform the program runs on X11"
+
+# The compositor goes while a choice waits for a disk whose syncs take 2 s: Qt's Wayland
+# client ends the process at once, and the choice is on the disk before it has ended.
+printf '[Status]\nIndex=4\n' >"$INI"
+point_at 1000 50
+launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=wayland SLOW_SYNC_MS=2000 \
+    LD_PRELOAD="$(dirname "$APP")/libslow_disk.so" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$APP"
+whole_output 0000FF
+open_on_wayland
+menu_keys Down Down Return # Grundfarbe Rot
+point_at 1000 50
+whole_output FF0000
+kill -KILL "$weston_x11"
+wait_for_exit 30
+ini_has "Index=3"
+[ -z "$(find "$CONFIG/farbwacht" -name '*.new')" ] || fail "a new file is left over"
+echo "the compositor killed: the choice is on the disk"
 echo "PASS: Wayland: output covered, menu at the pointer, a click beside it closes it, choices work"
