@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Kills a running automatic change at 10 ms with SIGKILL at random moments, against a real
 # settings folder, and checks after every kill that both INI files parse, that "Index" holds
-# one of "0" to "7", and that every other key written before still holds its value.
-#   kill_mid_write.sh CHANGE_RUNNER [KILLS]
+# one of "0" to "7", and that every other key written before still holds its value. With the
+# slow-disk shim, a tenth as many kills more on a network disk whose first three closes of a
+# new file fail after half the file got there (as NFS reports a failed write-back).
+#   kill_mid_write.sh CHANGE_RUNNER [KILLS [SLOW_DISK_SHIM]]
 set -euo pipefail
 runner=$1
 kills=${2:-200}
+shim=${3:-}
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/farbwacht-kill.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 folder="$work/farbwacht"
@@ -52,11 +55,12 @@ check() {
 mkfifo "$work/never"
 exec 3<>"$work/never"
 
-last_index=0
-changed=0
-for ((n = 1; n <= kills; n++)); do
+# run_and_kill N [ENV...]: starts the change with the environment given and kills it.
+run_and_kill() {
+    local n=$1
+    shift
     touch -r "$folder/Farbwacht.ini" "$work/before"
-    QT_QPA_PLATFORM=offscreen "$runner" "$folder" >/dev/null 2>&1 &
+    env "$@" QT_QPA_PLATFORM=offscreen "$runner" "$folder" >/dev/null 2>&1 &
     pid=$!
     # One kill in five lands anywhere in the start; the others while the change writes,
     # however long the start takes in this build.
@@ -73,12 +77,30 @@ for ((n = 1; n <= kills; n++)); do
     wait "$pid" 2>/dev/null || true
 
     for name in Farbwacht Duded; do
-        [ -f "$folder/$name.ini" ] || fail "$n" "$name.ini is gone"
+        [ -f "$folder/$name.ini" ] || fail "$phase$n" "$name.ini is gone"
     done
-    index=$(check) || fail "$n" "$index"
+    index=$(check) || fail "$phase$n" "$index"
+}
+
+phase=
+last_index=0
+changed=0
+for ((n = 1; n <= kills; n++)); do
+    run_and_kill "$n"
     [ "$index" != "$last_index" ] && changed=$((changed + 1))
     last_index=$index
 done
 # The change really ran between the kills, after stale lock files too.
 ((changed > kills / 2)) || fail "$kills" "Index changed only $changed times"
-echo "PASS: $kills kills, every file whole; Index changed between $changed of them"
+failed_closes=0
+if [ -n "$shim" ]; then
+    # The sanitizers' runtime must come first in a process; the shim only wraps.
+    phase="failed closes, "
+    for ((n = 1; n <= kills / 10; n++)); do
+        run_and_kill "$n" LD_PRELOAD="$shim" FAIL_CLOSES=3 \
+            ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+    done
+    failed_closes=$((kills / 10))
+fi
+echo "PASS: $kills kills, every file whole; Index changed between $changed of them;" \
+    "$failed_closes more after failed closes, every file whole"
