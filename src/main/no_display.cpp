@@ -11,13 +11,13 @@ namespace {
 
 // A message handler is a plain function: the one it passes the other messages to is kept
 // here, for the moments that Qt connects.
-QtMessageHandler &qtsHandler()
+QtMessageHandler &qtsHandlerWhileConnecting()
 {
     static QtMessageHandler handler = nullptr;
     return handler;
 }
 
-QByteArray named(const char *variable)
+QByteArray displayNamed(const char *variable)
 {
     const QByteArray value = qgetenv(variable);
     return value.isEmpty() ? QByteArray("none named") : value;
@@ -26,8 +26,8 @@ QByteArray named(const char *variable)
 void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        if (qtsHandler())
-            qtsHandler()(type, context, message);
+        if (qtsHandlerWhileConnecting())
+            qtsHandlerWhileConnecting()(type, context, message);
         else
             std::fprintf(stderr, "%s\n", qPrintable(message));
         return;
@@ -35,7 +35,7 @@ void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const 
     std::fprintf(stderr,
                  "farbwacht: no display answered (Wayland compositor: %s; X server: %s); "
                  "the program ends\n",
-                 named("WAYLAND_DISPLAY").constData(), named("DISPLAY").constData());
+                 displayNamed("WAYLAND_DISPLAY").constData(), displayNamed("DISPLAY").constData());
     std::_Exit(1);
 }
 
@@ -43,10 +43,10 @@ void endWithoutDisplay(QtMsgType type, const QMessageLogContext &context, const 
 
 NoDisplayMessage::NoDisplayMessage()
 {
-    qtsHandler() = qInstallMessageHandler(endWithoutDisplay);
+    qtsHandlerWhileConnecting() = qInstallMessageHandler(endWithoutDisplay);
 }
 
 NoDisplayMessage::~NoDisplayMessage()
 {
-    qInstallMessageHandler(qtsHandler());
+    qInstallMessageHandler(qtsHandlerWhileConnecting());
 }

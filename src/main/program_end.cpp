@@ -55,7 +55,7 @@ void finishAtExit()
         store->finish();
 }
 
-QtMessageHandler &qtsHandler()
+QtMessageHandler &qtsHandlerBeforeOurs()
 {
     static QtMessageHandler handler = nullptr;
     return handler;
@@ -68,8 +68,8 @@ void finishBeforeQtEnds(QtMsgType type, const QMessageLogContext &context, const
 {
     if (type == QtFatalMsg || message.startsWith(QLatin1StringView("The Wayland connection ")))
         finishAtExit();
-    if (qtsHandler())
-        qtsHandler()(type, context, message);
+    if (qtsHandlerBeforeOurs())
+        qtsHandlerBeforeOurs()(type, context, message);
 }
 
 } // namespace
@@ -92,12 +92,12 @@ ProgramEnd::ProgramEnd(SettingsStore &store, QObject *parent)
     static const bool registered = std::atexit(finishAtExit) == 0;
     if (registered)
         storeToFinishAtExit() = &store;
-    qtsHandler() = qInstallMessageHandler(finishBeforeQtEnds);
+    qtsHandlerBeforeOurs() = qInstallMessageHandler(finishBeforeQtEnds);
 }
 
 ProgramEnd::~ProgramEnd()
 {
-    qInstallMessageHandler(qtsHandler());
+    qInstallMessageHandler(qtsHandlerBeforeOurs());
     storeToFinishAtExit() = nullptr;
     if (m_pipe[0] < 0)
         return;
