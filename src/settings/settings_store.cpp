@@ -330,9 +330,10 @@ SettingsStore::SettingsStore(QByteArray folder, Waits waits)
     , m_waits(waits)
 {
     if (!m_state->folder.isEmpty() && !SettingsFile::pathFits(m_state->folder)) {
-        qCWarning(lcSettings, "farbwacht: the settings folder's path is longer than the system can open "
-                 "(%lld bytes); settings are kept for this run only",
-                 qlonglong(m_state->folder.size()));
+        qCWarning(lcSettings,
+                  "farbwacht: the settings folder's path is longer than the system can open "
+                  "(%lld bytes); settings are kept for this run only",
+                  qlonglong(m_state->folder.size()));
         m_state = std::make_shared<SettingsState>(QByteArray());
     }
     m_state->saveWait = m_waits.save;
@@ -440,12 +441,12 @@ bool SettingsStore::flush(std::chrono::milliseconds bound)
             attemptsBefore[&file] = file.attempts();
         }
         m_state->writerWake.notify_all();
+        const auto settled = [&](const auto &entry) {
+            const FileBook &file = entry.second;
+            return file.allSynced() || (file.failing() && file.attempts() > attemptsBefore[&file]);
+        };
         const bool answered = m_state->answered.wait_until(lock, deadline, [&] {
-            return std::all_of(m_state->files.cbegin(), m_state->files.cend(), [&](const auto &entry) {
-                const FileBook &file = entry.second;
-                return file.allSynced()
-                       || (file.failing() && file.attempts() > attemptsBefore[&file]);
-            });
+            return std::all_of(m_state->files.cbegin(), m_state->files.cend(), settled);
         });
         if (!answered || m_state->allOnDisk() || !writeUnderWay)
             break;
