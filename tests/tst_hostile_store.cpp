@@ -102,6 +102,14 @@ Prepare oversized()
     };
 }
 
+// "Index=4" and a comment line that fills the file up to `size` bytes.
+QByteArray commentedUpTo(qint64 size)
+{
+    QByteArray text = "[Status]\nIndex=4\n;";
+    text += QByteArray(size - text.size() - 1, 'c') + '\n';
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Prepare)
@@ -472,8 +480,7 @@ void TestHostileStore::fileTheProgramGrewStaysReadable()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Farbwacht.ini"_s);
-    QByteArray text = "[Status]\nIndex=4\n;";
-    text += QByteArray(SettingsFile::kPersonsShare - text.size() - 1, 'c') + '\n';
+    const QByteArray text = commentedUpTo(SettingsFile::kPersonsShare);
     writeFile(path, text);
     {
         SettingsStore store(dir.path());
@@ -775,8 +782,7 @@ void TestHostileStore::foreignFileNearTheLimitIsNotGrownPastIt()
     // the file stays readable (past the limit every later read and write would fail).
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Farbwacht.ini"_s);
-    QByteArray text = "[Status]\nIndex=4\n;";
-    text += QByteArray(SettingsFile::kMaxSize - text.size() - 8, 'c') + '\n';
+    const QByteArray text = commentedUpTo(SettingsFile::kMaxSize - 7);
     writeFile(path, text);
     expectUnwritable(u"Farbwacht.ini"_s, u"Color/Color=16777215"_s);
     {
