@@ -99,22 +99,36 @@ class Bench:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env(), check=True)
 
+    @staticmethod
+    def alive(pid):
+        """Whether the process runs: neither gone nor a zombie its parent has not reaped."""
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except (FileNotFoundError, ProcessLookupError):
+            return False
+
     def stop(self, pid):
         self.running.discard(pid)
         try:
             os.kill(pid, signal.SIGTERM)
         except ProcessLookupError:
             return
-        for _ in range(200):
+        # farbwacht ends on SIGTERM as on "Ende", after writing what waits for the disk: on a
+        # busy machine that can take a few seconds.
+        for _ in range(1000):
             try:
                 if os.waitpid(pid, os.WNOHANG)[0] == pid:
                     return
             except ChildProcessError:
                 # not our child: the sampler started it; wait until it is gone
-                if not os.path.exists(f"/proc/{pid}"):
+                if not self.alive(pid):
                     return
             time.sleep(0.01)
-        os.kill(pid, signal.SIGKILL)
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass  # it ended just now
 
     def open_menu_and_walk(self, *keys):
         """Opens farbwacht's context menu and walks to an entry, leaving Return to the sampler."""
