@@ -670,15 +670,17 @@ void TestHostileStore::failedCloseNeverTearsTheFile()
         SettingsStore store(dir.path(), patientWaits());
         QVERIFY(store.load({u"Farbwacht"_s}));
         disk.fail(0, SlowDisk::kAlways, 0);
-        // Ticks of a change, each saving its colour, until the writer has failed a few times.
-        QElapsedTimer clock;
-        clock.start();
-        for (int tick = 0; disk.events().count("close-failed ") < 4; ++tick) {
+        // Ticks of a change, each saving its colour, until the writer has failed a few times;
+        // the next tick comes once the writer has tried again.
+        const auto failedCloses = [&disk] { return disk.events().count("close-failed "); };
+        for (int tick = 0; failedCloses() < 4; ++tick) {
+            const qsizetype failedBefore = failedCloses();
             store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, QString::number(tick % 2),
                               tick % 7 == 0 ? SettingsStore::Sync::Now : SettingsStore::Sync::Soon);
             QCOMPARE(readFile(path), kept);
-            QVERIFY2(clock.elapsed() < 20000, "the write was not tried again");
-            QTest::qWait(10);
+            QTRY_VERIFY2_WITH_TIMEOUT(failedCloses() > failedBefore,
+                                      "the write was not tried again", 10000);
+            QCOMPARE(readFile(path), kept);
         }
         disk.fail(0, 0, 0);
         store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
