@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -446,10 +447,18 @@ void TestTestWindow::iconHidesOnTimerTick()
     QVERIFY(!f.window.Bild->isHidden());
     QVERIFY(f.window.Timer->isActive());
     // A second choice within the second shows the icon a full second again.
+    // The choice's own time (a store write, slow on a busy machine) is taken
+    // off the bound, and a coarse timer may move its end by 5 %: a timer
+    // that kept running stays below 800 ms less that time.
     QTRY_VERIFY(f.window.Timer->remainingTime() < 800);
+    QElapsedTimer choosing;
+    choosing.start();
     f.window.ColorIndex_Click(3);
-    QVERIFY2(f.window.Timer->remainingTime() > 900,
-             qPrintable(QString::number(f.window.Timer->remainingTime())));
+    const qint64 bound = 900 - choosing.elapsed();
+    QVERIFY2(f.window.Timer->remainingTime() > bound,
+             qPrintable(u"%1 ms left, at least %2 expected"_s
+                                .arg(f.window.Timer->remainingTime())
+                                .arg(bound)));
 
     QVERIFY(QMetaObject::invokeMethod(f.window.Timer, "timeout"));
 
