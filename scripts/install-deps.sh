@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build=(
-    build-essential cmake pkg-config qt6-base-dev                         # build
+    build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev    # build
     libxcb1-dev libxcb-randr0-dev                                         # the X server directly
     libwayland-dev wayland-protocols                                      # the compositor directly
     fonts-dejavu-core qt6-translations-l10n qt6-wayland                   # run: fonts, German, Wayland

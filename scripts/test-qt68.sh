@@ -22,7 +22,7 @@ case "${1:-}" in
 esac
 root=$(realpath -m "${1:-build/trixie-root}")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-packages=build-essential,cmake,ninja-build,pkg-config,qt6-base-dev,libxcb1-dev,libxcb-randr0-dev,\
+packages=build-essential,cmake,ninja-build,pkg-config,qt6-base-dev,qt6-base-private-dev,libxcb1-dev,libxcb-randr0-dev,\
 libwayland-dev,wayland-protocols,qt6-wayland,\
 fonts-dejavu-core,xvfb,xauth,xdotool,x11-utils,x11-xserver-utils,strace,python3
 

@@ -107,6 +107,11 @@ void TestDisplayRoute::choice_data()
     QTest::addColumn<std::optional<std::vector<QSize>>>("xMonitors");
     QTest::addColumn<Platform>("platform");
     QTest::addColumn<bool>("xAsked");
+    // The compositor offers wp_viewporter; the program is built with the picture's surface;
+    // the picture goes on that surface.
+    QTest::addColumn<bool>("viewporter");
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<bool>("pictureSurface");
 
     const std::optional<std::vector<QSize>> xDevice = std::vector{fullHd};
     const std::optional<std::vector<QSize>> xScaled = std::vector{QSize(1536, 864)};
@@ -114,34 +119,55 @@ void TestDisplayRoute::choice_data()
     const auto at125 = std::vector{output(fullHd, 2, QSize(1536, 864))};
 
     QTest::newRow("scale 1") << std::vector{output(fullHd, 1, fullHd)} << false << false
-                             << xDevice << Platform::Wayland << false;
+                             << xDevice << Platform::Wayland << false
+        << true << true << false;
     QTest::newRow("scale 2") << std::vector{output(fullHd, 2, QSize(960, 540))} << false << false
-                             << xDevice << Platform::Wayland << false;
+                             << xDevice << Platform::Wayland << false
+        << true << true << false;
     QTest::newRow("scale 2, logical size in device pixels (Mutter without its scaling)")
         << std::vector{output(fullHd, 2, fullHd)} << false << false << xDevice
-        << Platform::Wayland << false;
+        << Platform::Wayland << false
+        << true << true << false;
     QTest::newRow("no logical size told") << std::vector{output(fullHd, 1, QSize())} << false
-                                          << false << noX << Platform::Wayland << false;
+                                          << false << noX << Platform::Wayland << false
+        << true << true << false;
     QTest::newRow("1.25, fractional protocol, Qt draws it")
-        << at125 << true << true << xDevice << Platform::Wayland << false;
+        << at125 << true << true << xDevice << Platform::Wayland << false
+        << true << true << false;
     QTest::newRow("1.25, fractional protocol, Qt 6.4, XWayland in device pixels")
-        << at125 << true << false << xDevice << Platform::X11 << true;
+        << at125 << true << false << xDevice << Platform::X11 << true
+        << true << true << false;
     QTest::newRow("1.25, Qt 6.4, XWayland scaled") << at125 << true << false << xScaled
-                                                   << Platform::Wayland << true;
+                                                   << Platform::Wayland << true
+        << true << true << true;
     QTest::newRow("1.25, no fractional protocol, Qt 6.8, XWayland in device pixels")
-        << at125 << false << true << xDevice << Platform::X11 << true;
+        << at125 << false << true << xDevice << Platform::X11 << true
+        << true << true << false;
     QTest::newRow("1.25, no fractional protocol, no X server")
-        << at125 << false << true << noX << Platform::Wayland << true;
+        << at125 << false << true << noX << Platform::Wayland << true
+        << true << true << true;
     QTest::newRow("two outputs, X monitors in another order")
         << std::vector{output(fullHd, 2, QSize(1536, 864)), output(QSize(1280, 1024), 1,
                                                                    QSize(1280, 1024))}
         << false << false
         << std::optional<std::vector<QSize>>(std::vector{QSize(1280, 1024), fullHd})
-        << Platform::X11 << true;
+        << Platform::X11 << true
+        << true << true << false;
     QTest::newRow("two outputs, X has one of them") << std::vector{
         output(fullHd, 2, QSize(1536, 864)), output(QSize(1280, 1024), 1, QSize(1280, 1024))}
                                                     << false << false << xDevice
-                                                    << Platform::Wayland << true;
+                                                    << Platform::Wayland << true
+        << true << true << true;
+    QTest::newRow("1.25, Qt 6.4, XWayland scaled, no wp_viewporter")
+        << at125 << true << false << xScaled << Platform::Wayland << true << false << true
+        << false;
+    QTest::newRow("1.25, Qt 6.4, XWayland scaled, built without the picture's surface")
+        << at125 << true << false << xScaled << Platform::Wayland << true << true << false
+        << false;
+    // XWayland's device pixels serve everything, not the picture alone.
+    QTest::newRow("1.25, Qt 6.4, XWayland in device pixels, wp_viewporter")
+        << at125 << false << false << xDevice << Platform::X11 << true << true << true
+        << false;
 }
 
 void TestDisplayRoute::choice()
@@ -152,16 +178,22 @@ void TestDisplayRoute::choice()
     QFETCH(std::optional<std::vector<QSize>>, xMonitors);
     QFETCH(Platform, platform);
     QFETCH(bool, xAsked);
+    QFETCH(bool, viewporter);
+    QFETCH(bool, built);
+    QFETCH(bool, pictureSurface);
 
     bool asked = false;
     DisplayRoute::Facts facts;
-    facts.wayland = WaylandDisplay{outputs, fractionalScale};
+    facts.wayland = WaylandDisplay{outputs, fractionalScale, viewporter};
     facts.qtDrawsFractional = qtDrawsFractional;
+    facts.pictureSurfaceBuilt = built;
     facts.xMonitorSizes = [&] {
         asked = true;
         return xMonitors;
     };
-    QCOMPARE(DisplayRoute::choose(facts).platform, platform);
+    const DisplayRoute::Choice choice = DisplayRoute::choose(facts);
+    QCOMPARE(choice.platform, platform);
+    QCOMPARE(choice.pictureSurface, pictureSurface);
     // The X server is asked only when Wayland is not exact: a connection to XWayland can
     // start it.
     QCOMPARE(asked, xAsked);

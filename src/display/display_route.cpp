@@ -20,6 +20,8 @@ namespace {
 constexpr auto kWaylandBound = 1000ms;
 constexpr auto kXBound = 500ms;
 
+constexpr const char *kNoExactRoute = "no route draws the outputs' own pixels; Wayland covers them";
+
 std::vector<QSize> sorted(std::vector<QSize> sizes)
 {
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
@@ -71,16 +73,24 @@ Choice choose(const Facts &facts)
         pixels.push_back(output.pixels);
     if (xSizes && sorted(*xSizes) == sorted(pixels))
         return {Platform::X11, "XWayland's screen has the outputs' own pixels"};
-    return {Platform::Wayland, "no route draws the outputs' own pixels; Wayland covers them"};
+    // A buffer of the output's own pixels reaches it unscaled through a viewport of the
+    // surface's size, whatever scale Qt draws the rest at.
+    if (facts.pictureSurfaceBuilt && facts.wayland->viewporter)
+        return {Platform::Wayland,
+                "Qt draws at a whole scale; the test picture goes on a surface of its own in "
+                "the outputs' pixels",
+                true};
+    return {Platform::Wayland, kNoExactRoute};
 }
 
-std::optional<WaylandDisplay> applyBeforeQtStarts()
+Start applyBeforeQtStarts(bool pictureSurfaceBuilt)
 {
     Facts facts;
     facts.platformNamed = !qgetenv("QT_QPA_PLATFORM").isEmpty();
     if (!facts.platformNamed && !qgetenv("WAYLAND_DISPLAY").isEmpty())
         facts.wayland = readWaylandDisplay(kWaylandBound, &facts.waylandSilent);
     facts.qtDrawsFractional = QLibraryInfo::version() >= QVersionNumber(6, 5);
+    facts.pictureSurfaceBuilt = pictureSurfaceBuilt;
     facts.xDisplayNamed = !qgetenv("DISPLAY").isEmpty();
     facts.xMonitorSizes = [named = facts.xDisplayNamed]() -> std::optional<std::vector<QSize>> {
         if (!named)
@@ -106,9 +116,15 @@ std::optional<WaylandDisplay> applyBeforeQtStarts()
                                                                 : nullptr;
     qCInfo(lcDisplay, "platform %s with Qt %s: %s", platform ? platform : "as Qt chooses",
            qVersion(), choice.reason);
+    if (choice.platform == Platform::Wayland && !choice.pictureSurface
+        && choice.reason == kNoExactRoute)
+        qCWarning(lcDisplay, "farbwacht: at this display scale the compositor scales the test "
+                             "picture: its one-pixel lines are not the monitor's pixels%s",
+                  facts.pictureSurfaceBuilt ? " (the compositor offers no wp_viewporter)"
+                                            : " (built without Qt's private QPA header)");
     if (platform)
         qputenv("QT_QPA_PLATFORM", platform);
-    return facts.wayland;
+    return {facts.wayland, choice.pictureSurface};
 }
 
 } // namespace DisplayRoute

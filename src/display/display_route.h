@@ -20,6 +20,9 @@ struct Choice
 {
     Platform platform = Platform::AsQtChooses;
     const char *reason = "";
+    // The test picture goes on a surface of its own in the outputs' pixels, where the
+    // compositor would scale the window's buffer.
+    bool pictureSurface = false;
 };
 
 struct Facts
@@ -29,6 +32,7 @@ struct Facts
     bool waylandSilent = false; // a compositor is there, but it did not answer in time
     bool xDisplayNamed = false; // DISPLAY names an X server to go to instead
     bool qtDrawsFractional = false; // Qt 6.5 and later draw buffers at fractional scales
+    bool pictureSurfaceBuilt = false; // the program can show the picture on a surface of its own
     // Asked only when the Wayland route is not exact: the X server's monitor sizes.
     std::function<std::optional<std::vector<QSize>>()> xMonitorSizes;
 };
@@ -38,9 +42,16 @@ Choice choose(const Facts &facts);
 // Whether a Wayland client of this Qt draws the output's pixels one to one.
 bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDrawsFractional);
 
+struct Start
+{
+    std::optional<WaylandDisplay> wayland; // the compositor's outputs, where it was asked
+    bool pictureSurface = false;
+};
+
 // Gathers the facts from the environment and the servers, each within a fraction of a
 // second, and sets QT_QPA_PLATFORM to the chosen route before Qt starts. Gives the
-// compositor's outputs where it asked for them, for the window's placement.
-std::optional<WaylandDisplay> applyBeforeQtStarts();
+// compositor's outputs where it asked for them, for the window's placement, and whether the
+// test picture needs a surface of its own. `pictureSurfaceBuilt`: the program can give it one.
+Start applyBeforeQtStarts(bool pictureSurfaceBuilt);
 
 } // namespace DisplayRoute

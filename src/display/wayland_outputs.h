@@ -22,6 +22,9 @@ struct WaylandDisplay
     // The compositor offers wp_fractional_scale_v1, through which a client can draw buffers
     // at a scale such as 1.25 pixel for pixel.
     bool fractionalScale = false;
+    // The compositor offers wp_viewporter and wl_subcompositor, through which a surface of
+    // the window's can show a buffer of the output's own pixels at any scale.
+    bool viewporter = false;
 };
 
 // An output's current mode as the desktop stands. `transform` is the output's

@@ -5,6 +5,7 @@
 #include "settings/stored_settings.h"
 #include "display/scale_factor.h"
 #include "testscreen/test_window.h"
+#include "wayland/picture_subsurface.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -20,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char *argv[])
 {
     dropUnsoundScaleFactor();
-    std::optional<WaylandDisplay> outputs = DisplayRoute::applyBeforeQtStarts();
+    DisplayRoute::Start route = DisplayRoute::applyBeforeQtStarts(PictureSubsurface::built());
     // The program takes no command line: Qt gets the program's name alone, so that none of
     // its options (-platform, -style, ...) comes in that way; Qt's variables still work.
     int qtArgc = std::min(argc, 1);
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
                 QCoreApplication::exit(0);
             });
             window.Form_Load();
-            window.showFullScreenAtPointer(std::move(outputs));
+            window.showFullScreenAtPointer(std::move(route.wayland), route.pictureSurface);
             code = app.exec();
         }
         // The window is gone from the screen at once; what the last moments saved is then

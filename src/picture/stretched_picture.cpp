@@ -69,9 +69,36 @@ QSize StretchedPicture::devicePixels() const
     return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
+void StretchedPicture::setPaintedBelow(bool below)
+{
+    if (below == m_paintedBelow)
+        return;
+    m_paintedBelow = below;
+    update();
+}
+
+void StretchedPicture::stretch(const QImage &picture, QImage &target)
+{
+    if (picture.isNull()) {
+        target.fill(Qt::black);
+        return;
+    }
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<int> columns(std::size_t(target.width()));
+    for (int x = 0; x < target.width(); ++x)
+        columns[std::size_t(x)] = sourceOf(x, target.width(), source.width());
+    // Rows are written straight into the target, one band of all its rows.
+    stretchRows(source, columns, 0, target.height(), target.height(), target);
+}
+
 void StretchedPicture::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    if (m_paintedBelow) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), Qt::transparent);
+        return;
+    }
     if (m_picture.isNull()) {
         painter.fillRect(event->rect(), Qt::black);
         return;

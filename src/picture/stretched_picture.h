@@ -17,11 +17,19 @@ public:
 
     void setPicture(QImage picture);
     bool hasPicture() const { return !m_picture.isNull(); }
+    const QImage &picture() const { return m_picture; }
     // The widget's size in device pixels, where the owner knows it better than the scaled
     // size times the scale factor, which rounds; an invalid size takes that product, with
     // the scale the widget paints at.
     void setDevicePixels(QSize size);
     QSize devicePixels() const;
+    // Another surface below the window shows the picture: the widget paints itself
+    // transparent, so that the window's other children stay on top of it.
+    void setPaintedBelow(bool below);
+
+    // Fills `target` with `picture` stretched to its size, pixel for pixel as the widget
+    // paints it.
+    static void stretch(const QImage &picture, QImage &target);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,5 +37,6 @@ protected:
 private:
     QImage m_picture;
     QSize m_devicePixels;
+    bool m_paintedBelow = false;
     QImage m_band; // reused between repaints
 };

@@ -173,6 +173,13 @@ QSize ScreenPlacement::devicePixels(QSize size) const
     return (QSizeF(size) * m_window->devicePixelRatioF()).toSize();
 }
 
+std::optional<QSize> ScreenPlacement::screenPixels(QSize size) const
+{
+    if (m_screenPixels && size == m_screenSize)
+        return m_screenPixels->size();
+    return std::nullopt;
+}
+
 QSize ScreenPlacement::bufferPixels(QSize size) const
 {
     return m_bufferInScreenPixels ? devicePixels(size) : QSize();

@@ -38,6 +38,9 @@ public:
 
     // A size of the window in the screen's own pixels.
     QSize devicePixels(QSize size) const;
+    // The screen's own pixels where the window covers the screen and the windowing system
+    // told them; nothing where they are only Qt's scaled size times its scale.
+    std::optional<QSize> screenPixels(QSize size) const;
 
     // A size of the window in the pixels of the buffer it is drawn into, where the window is
     // placed on the screen's own pixels (X11) and Qt's rounded scaled units would miss them.

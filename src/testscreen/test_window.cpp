@@ -14,6 +14,7 @@
 #include "placement/native_window.h"
 #include "placement/screen_placement.h"
 #include "picture/test_picture.h"
+#include "wayland/picture_subsurface.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -114,10 +115,19 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
 
 Farbwacht::~Farbwacht() = default;
 
-void Farbwacht::showFullScreenAtPointer(std::optional<WaylandDisplay> outputs)
+void Farbwacht::showFullScreenAtPointer(std::optional<WaylandDisplay> outputs,
+                                        bool pictureSurface)
 {
+    // The picture's surface lies below the window's, which must let it through; the
+    // window's buffer gets its alpha channel only when it is made, that is before it shows.
+    if (pictureSurface)
+        setAttribute(Qt::WA_TranslucentBackground);
     m_placement->setWaylandOutputs(std::move(outputs));
     m_placement->coverScreenAtPointer();
+    if (pictureSurface) {
+        m_pictureSurface = PictureSubsurface::follow(ImageTestBild);
+        Form_Resize();
+    }
 }
 
 QAction *Farbwacht::newEntry(const char *caption, bool separator)
@@ -224,6 +234,8 @@ void Farbwacht::Form_Resize()
     const QSize device = m_placement->devicePixels(size());
     ImageTestBild->resize(w, h);
     ImageTestBild->setDevicePixels(m_placement->bufferPixels(size()));
+    if (m_pictureSurface)
+        m_pictureSurface->setDevicePixels(m_placement->screenPixels(size()));
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
                                    .arg(device.width())
                                    .arg(device.height());

@@ -13,6 +13,7 @@
 
 class EmbossedLabel;
 class FirstFrame;
+class PictureSubsurface;
 class QAction;
 class QColorDialog;
 class QLabel;
@@ -37,8 +38,11 @@ public:
 
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and follows that screen from then on. `outputs`: the
-    // Wayland compositor's, as the start learnt them.
-    void showFullScreenAtPointer(std::optional<WaylandDisplay> outputs = std::nullopt);
+    // Wayland compositor's, as the start learnt them. `pictureSurface`: the test picture goes
+    // on a surface of its own in the output's pixels, which the compositor would otherwise
+    // scale.
+    void showFullScreenAtPointer(std::optional<WaylandDisplay> outputs = std::nullopt,
+                                 bool pictureSurface = false);
 
 public slots:
     void Form_Load();
@@ -129,6 +133,7 @@ private:
     ScreenPlacement *const m_placement;
     FirstFrame *const m_firstFrame;
     TimedChange *const m_timedChange;
+    PictureSubsurface *m_pictureSurface = nullptr; // where the route is taken and works
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
     bool m_choiceMade = false;    // a colour or the test picture chosen since the start

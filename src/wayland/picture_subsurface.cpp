@@ -1,0 +1,350 @@
+#include "wayland/picture_subsurface.h"
+
+#include "display/display_log.h"
+#include "display/wayland_roundtrip.h"
+#include "picture/stretched_picture.h"
+
+#include "viewporter-client-protocol.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPlatformSurfaceEvent>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The compositor answered Qt's connection a moment ago; this bounds one that stopped since.
+constexpr auto kAnswerBound = 1000ms;
+
+class SurfaceBelow final : public PictureSubsurface
+{
+public:
+    SurfaceBelow(StretchedPicture *picture, wl_display *display);
+    ~SurfaceBelow() override;
+
+    bool bindGlobals();
+    void setDevicePixels(std::optional<QSize> size) override;
+    bool shown() const override { return m_mapped; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static void global(void *data, wl_registry *registry, uint32_t name, const char *interface,
+                       uint32_t version);
+    static void globalRemove(void *data, wl_registry *registry, uint32_t name);
+    static constexpr wl_registry_listener kRegistryListener = {global, globalRemove};
+
+    void refresh();
+    bool wanted() const;
+    wl_surface *windowSurface() const;
+    QSize surfaceSize() const;
+    void attachBelow(wl_surface *parent);
+    void detach();
+    bool drawBuffer(QSize size);
+    void unmap();
+    void fallBack();
+
+    StretchedPicture *const m_picture;
+    QWindow *const m_window;
+    wl_display *const m_display;
+    wl_event_queue *m_queue = nullptr;
+    wl_registry *m_registry = nullptr;
+    wl_compositor *m_compositor = nullptr;
+    wl_subcompositor *m_subcompositor = nullptr;
+    wp_viewporter *m_viewporter = nullptr;
+    wl_shm *m_shm = nullptr;
+    std::array<uint32_t, 4> m_globalNames{}; // compositor, subcompositor, viewporter, shm
+    bool m_globalGone = false;
+
+    wl_surface *m_parent = nullptr; // Qt's surface of the window, while ours hangs below it
+    wl_surface *m_surface = nullptr;
+    wl_subsurface *m_subsurface = nullptr;
+    wp_viewport *m_viewport = nullptr;
+    wl_buffer *m_buffer = nullptr;
+    QSize m_bufferSize;
+    QSize m_destination; // the viewport's, as last committed
+    bool m_mapped = false;
+    std::optional<QSize> m_devicePixels;
+};
+
+SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
+    : PictureSubsurface(picture)
+    , m_picture(picture)
+    , m_window(picture->window()->windowHandle())
+    , m_display(display)
+{
+    m_queue = wl_display_create_queue(display);
+    // Qt reads its connection on a thread of its own; what the compositor says to our
+    // objects waits on our queue until this thread dispatches it.
+    auto *wrapped = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapped), m_queue);
+    m_registry = wl_display_get_registry(wrapped);
+    wl_proxy_wrapper_destroy(wrapped);
+    wl_registry_add_listener(m_registry, &kRegistryListener, this);
+    m_picture->installEventFilter(this);
+    m_window->installEventFilter(this);
+}
+
+SurfaceBelow::~SurfaceBelow()
+{
+    detach();
+    if (m_buffer)
+        wl_buffer_destroy(m_buffer);
+    if (m_compositor)
+        wl_compositor_destroy(m_compositor);
+    if (m_subcompositor)
+        wl_subcompositor_destroy(m_subcompositor);
+    if (m_viewporter)
+        wp_viewporter_destroy(m_viewporter);
+    if (m_shm)
+        wl_shm_destroy(m_shm);
+    wl_registry_destroy(m_registry);
+    wl_display_flush(m_display);
+    wl_event_queue_destroy(m_queue);
+}
+
+void SurfaceBelow::global(void *data, wl_registry *registry, uint32_t name,
+                          const char *interface, uint32_t version)
+{
+    auto *self = static_cast<SurfaceBelow *>(data);
+    const auto bind = [&](const wl_interface *kind, uint32_t highest, std::size_t slot) {
+        self->m_globalNames[slot] = name;
+        return wl_registry_bind(registry, name, kind, std::min(version, highest));
+    };
+    if (!self->m_compositor && std::strcmp(interface, wl_compositor_interface.name) == 0)
+        self->m_compositor = static_cast<wl_compositor *>(bind(&wl_compositor_interface, 4, 0));
+    else if (!self->m_subcompositor
+             && std::strcmp(interface, wl_subcompositor_interface.name) == 0)
+        self->m_subcompositor =
+            static_cast<wl_subcompositor *>(bind(&wl_subcompositor_interface, 1, 1));
+    else if (!self->m_viewporter && std::strcmp(interface, wp_viewporter_interface.name) == 0)
+        self->m_viewporter = static_cast<wp_viewporter *>(bind(&wp_viewporter_interface, 1, 2));
+    else if (!self->m_shm && std::strcmp(interface, wl_shm_interface.name) == 0)
+        self->m_shm = static_cast<wl_shm *>(bind(&wl_shm_interface, 1, 3));
+}
+
+void SurfaceBelow::globalRemove(void *data, wl_registry *, uint32_t name)
+{
+    auto *self = static_cast<SurfaceBelow *>(data);
+    const auto &names = self->m_globalNames;
+    // What was bound stays usable until destroyed, but the compositor is done with it: the
+    // window paints the picture itself from now on.
+    if (name != 0 && std::find(names.cbegin(), names.cend(), name) != names.cend())
+        self->m_globalGone = true;
+}
+
+bool SurfaceBelow::bindGlobals()
+{
+    const bool answered = WaylandRoundtrip::run(
+        m_display, m_queue, WaylandRoundtrip::Clock::now() + kAnswerBound);
+    if (answered && m_compositor && m_subcompositor && m_viewporter && m_shm)
+        return true;
+    qCWarning(lcDisplay, "farbwacht: the test picture cannot have a surface of its own (%s); "
+                         "the compositor scales it",
+              answered ? "wp_viewporter, wl_subcompositor or wl_shm is missing"
+                       : "the compositor did not answer in time");
+    return false;
+}
+
+void SurfaceBelow::setDevicePixels(std::optional<QSize> size)
+{
+    m_devicePixels = size && !size->isEmpty() ? size : std::nullopt;
+    refresh();
+}
+
+bool SurfaceBelow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Hide:
+        // Qt gives the shown window a new surface: ours goes with the old one.
+        if (watched == m_window)
+            detach();
+        refresh();
+        break;
+    case QEvent::PlatformSurface:
+        if (static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+            == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            detach();
+        break;
+    case QEvent::Show:
+    case QEvent::Expose:
+    case QEvent::Resize:
+        if (watched == m_window || event->type() == QEvent::Show)
+            refresh();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool SurfaceBelow::wanted() const
+{
+    return !m_globalGone && m_devicePixels && m_picture->isVisible() && m_window->isExposed();
+}
+
+wl_surface *SurfaceBelow::windowSurface() const
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    return native ? static_cast<wl_surface *>(
+                        native->nativeResourceForWindow(QByteArrayLiteral("surface"), m_window))
+                  : nullptr;
+}
+
+QSize SurfaceBelow::surfaceSize() const
+{
+    // The platform window's size is the surface's, in the compositor's units, even where
+    // QT_SCALE_FACTOR makes Qt's own units differ.
+    const QPlatformWindow *platform = m_window->handle();
+    return platform ? platform->geometry().size() : QSize();
+}
+
+void SurfaceBelow::refresh()
+{
+    wl_display_dispatch_queue_pending(m_display, m_queue);
+    wl_surface *parent = wanted() ? windowSurface() : nullptr;
+    const QSize destination = surfaceSize();
+    if (!parent || destination.isEmpty()
+        || (m_bufferSize != *m_devicePixels && !drawBuffer(*m_devicePixels))) {
+        fallBack();
+        return;
+    }
+    const bool fresh = parent != m_parent;
+    if (fresh) {
+        detach();
+        attachBelow(parent);
+    }
+    if (fresh || !m_mapped || destination != m_destination) {
+        wp_viewport_set_destination(m_viewport, destination.width(), destination.height());
+        wl_surface_attach(m_surface, m_buffer, 0, 0);
+        wl_surface_damage(m_surface, 0, 0, INT32_MAX, INT32_MAX);
+        wl_surface_commit(m_surface);
+        m_destination = destination;
+        m_mapped = true;
+    }
+    m_picture->setPaintedBelow(true);
+    // The place below Qt's surface takes effect when Qt's surface commits next.
+    if (fresh)
+        m_picture->update();
+    wl_display_flush(m_display);
+}
+
+void SurfaceBelow::attachBelow(wl_surface *parent)
+{
+    m_surface = wl_compositor_create_surface(m_compositor);
+    // Clicks go through to the window, which opens the menu.
+    wl_region *none = wl_compositor_create_region(m_compositor);
+    wl_surface_set_input_region(m_surface, none);
+    wl_region_destroy(none);
+    m_viewport = wp_viewporter_get_viewport(m_viewporter, m_surface);
+    m_subsurface = wl_subcompositor_get_subsurface(m_subcompositor, m_surface, parent);
+    wl_subsurface_set_position(m_subsurface, 0, 0);
+    wl_subsurface_place_below(m_subsurface, parent);
+    // Our commits show at once, not with Qt's next frame.
+    wl_subsurface_set_desync(m_subsurface);
+    m_parent = parent;
+    m_mapped = false;
+}
+
+void SurfaceBelow::detach()
+{
+    if (!m_surface)
+        return;
+    wp_viewport_destroy(m_viewport);
+    wl_subsurface_destroy(m_subsurface);
+    wl_surface_destroy(m_surface);
+    m_viewport = nullptr;
+    m_subsurface = nullptr;
+    m_surface = nullptr;
+    m_parent = nullptr;
+    m_mapped = false;
+    wl_display_flush(m_display);
+}
+
+bool SurfaceBelow::drawBuffer(QSize size)
+{
+    const int stride = size.width() * 4;
+    const qint64 bytes = qint64(stride) * size.height();
+    if (bytes > INT32_MAX)
+        return false;
+    const int fd = memfd_create("farbwacht-picture", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    void *memory = MAP_FAILED;
+    if (ftruncate(fd, bytes) == 0)
+        memory = mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    // XRGB8888 is QImage's RGB32 on a little-endian machine, and wl_shm must offer it.
+    QImage pixels(static_cast<uchar *>(memory), size.width(), size.height(), stride,
+                  QImage::Format_RGB32);
+    StretchedPicture::stretch(m_picture->picture(), pixels);
+    munmap(memory, std::size_t(bytes)); // the compositor maps the file itself
+    wl_shm_pool *pool = wl_shm_create_pool(m_shm, fd, int32_t(bytes));
+    wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), stride,
+                                                  WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    if (m_buffer)
+        wl_buffer_destroy(m_buffer); // attached once more below, the new one replaces it
+    m_buffer = buffer;
+    m_bufferSize = size;
+    m_mapped = false;
+    return true;
+}
+
+void SurfaceBelow::unmap()
+{
+    if (m_surface && m_mapped) {
+        wl_surface_attach(m_surface, nullptr, 0, 0);
+        wl_surface_commit(m_surface);
+        wl_display_flush(m_display);
+    }
+    m_mapped = false;
+}
+
+void SurfaceBelow::fallBack()
+{
+    unmap();
+    m_picture->setPaintedBelow(false);
+}
+
+} // namespace
+
+bool PictureSubsurface::built()
+{
+    return true;
+}
+
+PictureSubsurface *PictureSubsurface::follow(StretchedPicture *picture)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto *display = native ? static_cast<wl_display *>(native->nativeResourceForIntegration(
+                                 QByteArrayLiteral("wl_display")))
+                           : nullptr;
+    if (!display || !picture->window()->windowHandle())
+        return nullptr;
+    auto surface = std::make_unique<SurfaceBelow>(picture, display);
+    if (!surface->bindGlobals())
+        return nullptr;
+    return surface.release(); // the picture widget, its parent, owns it
+}
