@@ -8,6 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QWindow>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,6 +33,14 @@ struct ShownWindow : WindowFixture
         }
         // QTest reads a null point as "the centre", so the top-left pixel goes by hand.
         sendMove(at);
+    }
+    // A move as the native window has it, in scaled units that need not be whole; Qt rounds
+    // it on its way to the widget.
+    void sendNativeMove(QPointF at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, window.mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window.windowHandle(), &move);
     }
     // A move straight to the window, at a position in scaled units that need not be whole.
     void sendMove(QPointF at)
@@ -59,6 +70,8 @@ private slots:
     void movesOverTheIconLeaveTheLabel();
     void positionsRoundAtFractionalScale_data();
     void positionsRoundAtFractionalScale();
+    void windowPositionsNameTheirPixel_data();
+    void windowPositionsNameTheirPixel();
 };
 
 void TestPointerDisplay::storedStateIsRestored_data()
@@ -252,6 +265,37 @@ void TestPointerDisplay::positionsRoundAtFractionalScale()
     // No X server here, as on Wayland: the pixel comes from Qt's position alone.
     f.sendMove(at);
     QCOMPARE(f.window.Mausposition->text(), text);
+}
+
+void TestPointerDisplay::windowPositionsNameTheirPixel_data()
+{
+    // Screen pixels of the 1024 x 768 window at 1.25 (1280 x 960) or 1.5 (1536 x 1152), each
+    // pointed at on its top-left corner and just inside its bottom-right one.
+    QTest::addColumn<QPoint>("pixel");
+    QTest::newRow("top-left pixel") << QPoint(0, 0);
+    QTest::newRow("third pixel, which Wayland's cut would send to the second") << QPoint(3, 3);
+    QTest::newRow("a pixel between two scaled units") << QPoint(1001, 7);
+    QTest::newRow("last column and row, 1.25") << QPoint(1279, 959);
+    QTest::newRow("last column and row, 1.5") << QPoint(1535, 1151);
+}
+
+void TestPointerDisplay::windowPositionsNameTheirPixel()
+{
+    QFETCH(QPoint, pixel);
+    ShownWindow f;
+    QVERIFY(f.shown);
+    const qreal scale = f.window.devicePixelRatioF();
+    if (scale == 1.0)
+        QSKIP("needs a fractional display scaling: ctest runs it at 1.25 and 1.5");
+    if (pixel.x() >= qRound(1024 * scale) || pixel.y() >= qRound(768 * scale))
+        QSKIP("a pixel of the other scale");
+    const QString text = u" Bildpunkt %1 x %2 "_s.arg(pixel.x() + 1).arg(pixel.y() + 1);
+    // The compositor sends positions cut down to 1/256 of a scaled unit.
+    const auto wayland = [scale](qreal device) { return std::floor(device / scale * 256) / 256; };
+    for (const qreal inside : {0.0, 0.99}) {
+        f.sendNativeMove(QPointF(wayland(pixel.x() + inside), wayland(pixel.y() + inside)));
+        QCOMPARE(f.window.Mausposition->text(), text);
+    }
 }
 
 FARBWACHT_TEST_ENTRY(tst_pointer_display, TestPointerDisplay, QApplication)

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -19,6 +20,9 @@ namespace {
 // A compositor asked again while the program runs answers within milliseconds; this bounds
 // one that has stopped, on a thread of its own.
 constexpr auto kOutputsBound = 1000ms;
+
+// The finest step of a Wayland position (wl_fixed_t), in scaled units.
+constexpr qreal kWaylandUnit = 1.0 / 256;
 
 bool onWayland()
 {
@@ -185,7 +189,8 @@ QSize ScreenPlacement::bufferPixels(QSize size) const
     return m_bufferInScreenPixels ? devicePixels(size) : QSize();
 }
 
-QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) const
+QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer,
+                                      bool fractional) const
 {
     // On Wayland the output's pixels give the scale: Qt 6.4 scales by the next whole number,
     // which is not the desktop's 1.25. On X11 Qt's own factor is what divided the positions.
@@ -193,10 +198,18 @@ QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer) con
     if (m_screenPixels && !m_bufferInScreenPixels && !m_screenSize.isEmpty())
         factor = QPointF(qreal(m_screenPixels->width()) / m_screenSize.width(),
                          qreal(m_screenPixels->height()) / m_screenSize.height());
-    const QPoint rounded(qRound(scaled.x() * factor.x()), qRound(scaled.y() * factor.y()));
+    // A rounded position is off by up to half a unit: the nearest pixel is the best guess. A
+    // fractional one names the pixel it lies in, but Wayland cuts positions down to 1/256 of a
+    // unit (device pixel 3 at 1.25 arrives as 2.3984, times 1.25 is 2.998): that much is
+    // given back before the fraction is dropped.
+    const auto pixel = [fractional](qreal position, qreal ratio) {
+        return fractional ? int(std::floor((position + kWaylandUnit) * ratio))
+                          : qRound(position * ratio);
+    };
+    const QPoint computed(pixel(scaled.x(), factor.x()), pixel(scaled.y(), factor.y()));
     if (!askServer)
-        return rounded;
-    return NativeWindow::pointerInDevicePixels(m_window).value_or(rounded);
+        return computed;
+    return NativeWindow::pointerInDevicePixels(m_window).value_or(computed);
 }
 
 #include "moc_screen_placement.cpp"

@@ -51,8 +51,9 @@ public:
 
     // The pointer's position over the window in the screen's own pixels, from Qt's position
     // in scaled units; with `askServer`, as the X server has it, which costs a round trip
-    // but is exact where scaled positions are rounded.
-    QPoint pointerPixels(const QPointF &scaled, bool askServer) const;
+    // but is exact where scaled positions are rounded. `fractional`: the position is the
+    // windowing system's own, fraction and all (a widget's is rounded to whole units).
+    QPoint pointerPixels(const QPointF &scaled, bool askServer, bool fractional = false) const;
 
     // Returns once the display server has carried out what the window sent so far, so a
     // frame just handed over is on the screen: on X11 one round trip; elsewhere at once.

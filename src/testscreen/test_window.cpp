@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <functional>
@@ -492,8 +493,30 @@ void Farbwacht::mouseMoveEvent(QMouseEvent *event)
 {
     // Positions are the screen's own pixels, whatever the display scaling. Asking the X server
     // costs a round trip per move, so it is asked only while the position is shown.
-    const QPoint at = m_placement->pointerPixels(event->position(), Bildpunktanzeige->isChecked());
+    // The native window's own position keeps its fraction, which names the screen pixel
+    // where Qt's rounded one cannot; the window lies at the native window's origin.
+    const bool fractional = m_windowPointer
+        && (*m_windowPointer - event->position()).manhattanLength() < 1.5;
+    const QPoint at = m_placement->pointerPixels(fractional ? *m_windowPointer
+                                                            : event->position(),
+                                                 Bildpunktanzeige->isChecked(), fractional);
+    m_windowPointer.reset();
     Form_MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+bool Farbwacht::event(QEvent *event)
+{
+    // The native window exists from the first show on; its moves are watched from then.
+    if (event->type() == QEvent::Show && windowHandle())
+        windowHandle()->installEventFilter(this);
+    return QWidget::event(event);
+}
+
+bool Farbwacht::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::MouseMove)
+        m_windowPointer = static_cast<QMouseEvent *>(event)->position();
+    return QWidget::eventFilter(watched, event);
 }
 
 #include "moc_test_window.cpp"

@@ -70,6 +70,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The menu table assigns the further entries through these.
@@ -136,6 +138,8 @@ private:
     PictureSubsurface *m_pictureSurface = nullptr; // where the route is taken and works
     QColor m_backColor = Qt::white;
     Qt::MouseButton m_pressedButton = Qt::NoButton;
+    // The last move as the native window had it, before Qt rounded it for the widget.
+    std::optional<QPointF> m_windowPointer;
     bool m_choiceMade = false;    // a colour or the test picture chosen since the start
     bool m_displayChosen = false; // the position display switched since the start
 };
