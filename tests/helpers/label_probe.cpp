@@ -6,14 +6,18 @@
 // It prints "shown" once its frame is on the screen.
 //   label_probe gratings    prints the test picture's size and its gratings' rectangle,
 //                           "W H X Y W H", for the tests to find them on the screen
+//   label_probe picture W H OUT.ppm   writes the test picture as the window shows it on a
+//                           screen of W x H pixels, for the tests to compare a shot with
 #include "fonts/fitted_font.h"
 #include "testscreen/embossed_label.h"
 #include "testscreen/first_frame.h"
+#include "picture/stretched_picture.h"
 #include "picture/test_picture.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCursor>
+#include <QImage>
 #include <QPainter>
 #include <QScreen>
 
@@ -30,6 +34,13 @@ int main(int argc, char *argv[])
         std::printf("%d %d %d %d %d %d\n", TestPicture::kSize.width(), TestPicture::kSize.height(),
                     g.x(), g.y(), g.width(), g.height());
         return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "picture") == 0) {
+        QImage stretched(std::atoi(argv[2]), std::atoi(argv[3]), QImage::Format_RGB32);
+        if (stretched.isNull())
+            return 2;
+        StretchedPicture::stretch(TestPicture::built(), stretched);
+        return stretched.save(QString::fromLocal8Bit(argv[4]), "PPM") ? 0 : 1;
     }
     QApplication app(argc, argv);
     if (argc != 3)

@@ -71,6 +71,31 @@ gray_pixels() {
     "$X_PIXELS" -f "$WORK/output.ppm" others "${GRATINGS[@]}" 000000 FFFFFF
 }
 
+# wrong_pixels: how many pixels of the last shot differ from the test picture as it must
+# stand on the output, pixel for pixel: everything below the band of the labels and the icon
+# (100 rows: 44 scaled units at 2), and the band beside the resolution label (from column
+# 1300: the label ends at 1280 at 2).
+wrong_pixels() {
+    local expected="$WORK/expected-${OUTPUT_W}x$OUTPUT_H.ppm" below beside
+    [ -s "$expected" ] || "$PROBE" picture "$OUTPUT_W" "$OUTPUT_H" "$expected" ||
+        fail "label_probe did not draw the expected picture"
+    below=$("$X_PIXELS" same 0 100 "$OUTPUT_W" $((OUTPUT_H - 100)) "$WORK/output.ppm" \
+        "$expected") || [ -n "$below" ] || fail "the shot or the expected picture is unreadable"
+    beside=$("$X_PIXELS" same 1300 0 $((OUTPUT_W - 1300)) 100 "$WORK/output.ppm" \
+        "$expected") || [ -n "$beside" ] || fail "the shot or the expected picture is unreadable"
+    echo $((below + beside))
+}
+
+# chosen_route: the platform the program took, and whether the test picture has a surface of
+# its own there.
+chosen_route() {
+    if grep -q "picture goes on a surface of its own" "$WORK/app.log"; then
+        echo "$(chosen_platform), picture's own surface"
+    else
+        chosen_platform
+    fi
+}
+
 # label_reads TEXT: the program's resolution label reads TEXT, as label_probe draws it on
 # the same platform: within ten seconds the upper half of the text's box, where the picture
 # behind the label is black as behind the probe's, agrees pixel by pixel.
@@ -103,36 +128,40 @@ qt_version() {
         awk '{ split($3, v, "."); print v[1] * 100 + v[2] }'
 }
 
-qt_version_told() {
-    [ -n "$(qt_version)" ]
-}
-
 # check_scale NAME SCALE EXACT: the stored colour covers the output; the test picture
-# covers it, its gratings pure when EXACT is "yes" ("qt65": with Qt 6.5 or later, which
-# draws Wayland buffers at fractional scales), and the resolution label reads the output's
-# own pixels. Prints one line of the table with the platform and the gray pixels.
+# covers it, pixel for pixel the picture as it must stand there when EXACT is "yes" (with
+# "no" the wrong pixels are only counted), and the resolution label reads the output's own
+# pixels. Prints one line of the table with the route, the wrong pixels and the gray ones in
+# the gratings.
 # The limits here, as for starting the compositors, are a minute where a program starts and
 # half a minute for a shot: with eight CPU-bound processes beside them, the compositor tests
 # take three to four times as long as on a quiet machine, and one shot of Mutter's several
 # seconds.
 check_scale() {
-    local name=$1 scale=$2 exact=$3 grays
+    local name=$1 scale=$2 exact=$3 wrong grays
     start_stored 3
     wait_until 60 covered FF0000 || fail "$name $scale: the red does not cover the output"
     stop_app
     start_stored 7
-    if [ "$exact" = qt65 ]; then
-        wait_until 30 qt_version_told || fail "the program did not say its Qt version"
-        exact=$([ "$(qt_version)" -ge 605 ] && echo yes || echo no)
-    fi
     wait_until 60 picture_shown || fail "$name $scale: the test picture is not at the corner"
     if [ "$exact" = yes ]; then
-        wait_until 30 eval 'output_shot && [ "$(gray_pixels)" = 0 ]' ||
-            fail "$name $scale on $(chosen_platform): $(gray_pixels) gray pixels in the gratings"
+        wait_until 30 eval 'output_shot && [ "$(wrong_pixels)" = 0 ]' ||
+            fail "$name $scale on $(chosen_route): $(wrong_pixels) pixels differ from the" \
+                "picture, $(gray_pixels) of them gray in the gratings"
     fi
+    wrong=$(wrong_pixels)
     grays=$(gray_pixels)
     label_reads "Bildschirm Auflösung $OUTPUT_W Duded x $OUTPUT_H Duded" ||
-        fail "$name $scale on $(chosen_platform): the label does not read 1920 x 1080"
+        fail "$name $scale on $(chosen_platform): the label does not read $OUTPUT_W x $OUTPUT_H"
+    no_warnings
     stop_app
-    echo "| $name | $scale | Qt $(qt_version) | $(chosen_platform) | covers | $grays gray pixels |"
+    echo "| $name | $scale | Qt $(qt_version) | $(chosen_route) | covers |" \
+        "$wrong wrong pixels, $grays gray in the gratings |"
+}
+
+# no_warnings: the program's log holds nothing but its route's info lines.
+no_warnings() {
+    local others
+    others=$(grep -v "^farbwacht.display: \(output\|platform\) " "$WORK/app.log" || true)
+    [ -z "$others" ] || fail "the program warned: $others"
 }

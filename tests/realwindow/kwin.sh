@@ -3,8 +3,9 @@
 # 2, once with XWayland as KWin has it by default (an X screen in scaled units) and once with
 # XWayland in the output's own pixels ([Xwayland] Scale in kwinrc). The program picks its
 # platform by itself; the stored colour and the test picture cover the output, the
-# resolution label reads 1920 x 1080, and the gratings are pure black and white wherever a
-# route gives the output's own pixels.
+# resolution label reads 1920 x 1080, and the picture is the output's own pixels at every
+# scale: X11 where XWayland has them, else Wayland (with Qt 6.4 the picture on a surface of
+# its own).
 #   kwin.sh FARBWACHT LABEL_PROBE
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -79,9 +80,9 @@ platform_named_wins() {
 # scale, XWayland's scale, whether the gratings must be pure
 cases=(
     "1 '' yes"
-    "1.25 '' qt65"   # Qt 6.4 draws Wayland at 2 and XWayland has scaled units: no exact route
+    "1.25 '' yes"    # XWayland has scaled units: Wayland, the picture on a surface of its own
     "1.25 1.25 yes"  # XWayland in the output's pixels: the program runs as an X11 client
-    "1.5 '' qt65"
+    "1.5 '' yes"
     "1.5 1.5 yes"
     "2 '' yes"
 )

@@ -2,9 +2,9 @@
 # On headless Mutter (GNOME's compositor) with a 1920 x 1080 monitor at scales 1, 1.25, 1.5
 # and 2, the fractional ones through Mutter's experimental scale-monitor-framebuffer. The
 # program picks its platform by itself; the stored colour and the test picture cover the
-# monitor, the resolution label reads 1920 x 1080, and the gratings are pure black and white
-# wherever a route gives the monitor's own pixels. Mutter 43 offers no fractional-scale
-# protocol, and its XWayland has scaled units: at 1.25 and 1.5 no route is exact.
+# monitor, the resolution label reads 1920 x 1080, and the picture is the monitor's own
+# pixels at every scale. Mutter 43 offers no fractional-scale protocol, and its XWayland has
+# scaled units: at 1.25 and 1.5 the picture goes on a surface of its own.
 #   mutter.sh FARBWACHT LABEL_PROBE
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -45,8 +45,8 @@ start_mutter() {
     wait_until 60 output_shot || fail "no frame of Mutter's monitor"
 }
 
-# scale, whether the gratings must be pure
-cases=("1 yes" "1.25 no" "1.5 no" "2 yes")
+# scale, whether the picture must be exact
+cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes")
 for each in "${cases[@]}"; do
     set -- $each
     start_mutter "$1"
