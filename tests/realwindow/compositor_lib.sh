@@ -165,3 +165,49 @@ no_warnings() {
     others=$(grep -v "^farbwacht.display: \(output\|platform\) " "$WORK/app.log" || true)
     [ -z "$others" ] || fail "the program warned: $others"
 }
+
+# step WORD...: picture_steps takes one step and says it has handed its frame over.
+step() {
+    local answer
+    echo "$*" >&"${STEPPER[1]}"
+    read -r -t 30 answer <&"${STEPPER[0]}" && [ "$answer" = ok ] ||
+        fail "picture_steps did not take the step \"$*\": $(tail -3 "$WORK/steps.log")"
+}
+
+exact_picture() {
+    output_shot && picture_shown_in_shot && [ "$(wrong_pixels)" = 0 ]
+}
+picture_shown_in_shot() {
+    [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 30 10)" = C0C0C0 ]
+}
+
+# check_steps NAME SCALE: the window as the program makes it ($STEPS drives its handlers)
+# goes from a colour to the test picture, to a colour, back to the picture, and is hidden and
+# shown again: each colour covers the output, each picture is exact, and nothing is warned.
+check_steps() {
+    local name=$1 scale=$2
+    mkdir -p "$CONFIG/farbwacht"
+    printf '[Status]\nIndex=3\n' >"$INI"
+    coproc STEPPER { exec env QT_LOGGING_RULES="farbwacht.display.info=true" \
+        "$STEPS" "$CONFIG/farbwacht" 2>"$WORK/steps.log"; }
+    local stepper=$STEPPER_PID # bash unsets STEPPER_PID when it ends
+    PIDS+=("$stepper")
+    wait_until 60 covered FF0000 || fail "$name $scale, steps: the red does not cover the output"
+    step picture
+    wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact: $(wrong_pixels)"
+    step colour 4
+    wait_until 30 covered 0000FF || fail "$name $scale, steps: the blue does not cover the output"
+    step picture
+    wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact again"
+    step hide
+    step show
+    wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact after a show"
+    step colour 5
+    wait_until 30 covered 00FF00 || fail "$name $scale, steps: the green does not cover the output"
+    eval "exec ${STEPPER[1]}>&-" # the end of its input ends it
+    wait_until 10 eval '! kill -0 "$stepper" 2>/dev/null' || fail "picture_steps did not end"
+    local others
+    others=$(grep -v "^farbwacht.display: \(output\|platform\) " "$WORK/steps.log" || true)
+    [ -z "$others" ] || fail "$name $scale, steps: the program warned: $others"
+    echo "$name $scale: colour, picture, colour, picture, hidden and shown: exact, no warning"
+}

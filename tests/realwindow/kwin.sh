@@ -6,9 +6,10 @@
 # resolution label reads 1920 x 1080, and the picture is the output's own pixels at every
 # scale: X11 where XWayland has them, else Wayland (with Qt 6.4 the picture on a surface of
 # its own).
-#   kwin.sh FARBWACHT LABEL_PROBE
+#   kwin.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
+STEPS=$3
 source "$(dirname "$0")/compositor_lib.sh"
 skip_unless kwin_wayland dbus-daemon
 
@@ -92,6 +93,9 @@ for each in "${cases[@]}"; do
     check_scale "KWin${2:+, XWayland scale $2}" "$1" "$3"
     if [ "$1" = 1.25 ] && [ "$2" = 1.25 ]; then
         platform_named_wins
+    fi
+    if [ "$1" = 1.5 ] && [ -z "$2" ]; then
+        check_steps KWin "$1"
     fi
     end_kwin
 done

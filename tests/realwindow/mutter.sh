@@ -5,9 +5,10 @@
 # monitor, the resolution label reads 1920 x 1080, and the picture is the monitor's own
 # pixels at every scale. Mutter 43 offers no fractional-scale protocol, and its XWayland has
 # scaled units: at 1.25 and 1.5 the picture goes on a surface of its own.
-#   mutter.sh FARBWACHT LABEL_PROBE
+#   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
+STEPS=$3
 source "$(dirname "$0")/compositor_lib.sh"
 skip_unless mutter pipewire wireplumber gst-launch-1.0 dbus-daemon
 
@@ -47,10 +48,31 @@ start_mutter() {
 
 # scale, whether the picture must be exact
 cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes")
+# scale_changes_while_shown FROM TO: the user changes the scale while the picture shows; it
+# stays exact, and the resolution label still counts the monitor's pixels.
+scale_changes_while_shown() {
+    start_stored 7
+    wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
+    local applied
+    applied=$("$PY" "$HERE/mutter_scale.py" "$2") || fail "Mutter did not take scale $2"
+    wait_until 30 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true # the change shows
+    wait_until 30 exact_picture ||
+        fail "Mutter $1 -> $applied while shown: $(wrong_pixels) pixels differ from the picture"
+    label_reads "Bildschirm Auflösung $OUTPUT_W Duded x $OUTPUT_H Duded" ||
+        fail "Mutter $1 -> $applied while shown: the label does not read $OUTPUT_W x $OUTPUT_H"
+    no_warnings
+    stop_app
+    echo "Mutter $1 -> $applied while the picture shows: exact, label in the monitor's pixels"
+}
+
 for each in "${cases[@]}"; do
     set -- $each
     start_mutter "$1"
     check_scale Mutter "$1" "$2"
+    if [ "$1" = 1.25 ]; then
+        check_steps Mutter "$1"
+        scale_changes_while_shown 1.25 1.5
+    fi
     end_session
 done
 echo "PASS: Mutter: covered at every scale, label in the monitor's pixels, exact where a route is"
