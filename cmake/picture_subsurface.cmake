@@ -5,9 +5,14 @@
 set(FARBWACHT_PICTURE_SUBSURFACE OFF)
 option(FARBWACHT_WITH_SUBSURFACE "Build the test picture's Wayland surface where Qt's private header is there" ON)
 if(FARBWACHT_WITH_SUBSURFACE AND TARGET Qt6::GuiPrivate)
-    find_file(FARBWACHT_QPA_HEADER qpa/qplatformnativeinterface.h
-        PATHS ${Qt6Gui_PRIVATE_INCLUDE_DIRS} NO_DEFAULT_PATH NO_CACHE)
-    if(FARBWACHT_QPA_HEADER)
+    # Qt defines the target whether or not the headers are installed; a compile tells.
+    include(CheckIncludeFileCXX)
+    set(CMAKE_REQUIRED_LIBRARIES Qt6::GuiPrivate)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_include_file_cxx(qpa/qplatformnativeinterface.h FARBWACHT_HAVE_QPA_HEADER)
+    unset(CMAKE_REQUIRED_LIBRARIES)
+    unset(CMAKE_REQUIRED_QUIET)
+    if(FARBWACHT_HAVE_QPA_HEADER)
         set(FARBWACHT_PICTURE_SUBSURFACE ON)
     endif()
 endif()
