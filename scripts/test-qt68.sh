@@ -22,7 +22,10 @@ case "${1:-}" in
 esac
 root=$(realpath -m "${1:-build/trixie-root}")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-packages=build-essential,cmake,ninja-build,pkg-config,qt6-base-dev,qt6-base-private-dev,libxcb1-dev,libxcb-randr0-dev,\
+# debootstrap takes no virtual package: qt6-base-private-dev's dependencies need
+# gir1.2-gobject-2.0(-dev), which gir1.2-glib-2.0(-dev) provide, named here.
+packages=build-essential,cmake,ninja-build,pkg-config,qt6-base-dev,qt6-base-private-dev,\
+gir1.2-glib-2.0-dev,gir1.2-glib-2.0,libxcb1-dev,libxcb-randr0-dev,\
 libwayland-dev,wayland-protocols,qt6-wayland,\
 fonts-dejavu-core,xvfb,xauth,xdotool,x11-utils,x11-xserver-utils,strace,python3
 
@@ -100,7 +103,7 @@ fi
 # their sockets, settings and screenshots.
 mount --bind /tmp "$root/tmp"
 mounted+=("$root/tmp")
-for program in farbwacht tests/label_probe; do
+for program in farbwacht tests/label_probe tests/picture_steps; do
     wrapper="$root/farbwacht/build/$(basename "$program").host"
     {
         echo '#!/usr/bin/env bash'
@@ -129,7 +132,8 @@ in_root bash -euo pipefail -c '
 runs[suite]=$!
 for compositor in kwin mutter; do
     bash "tests/realwindow/$compositor.sh" "$root/farbwacht/build/farbwacht.host" \
-        "$root/farbwacht/build/label_probe.host" >"$logs/$compositor" 2>&1 &
+        "$root/farbwacht/build/label_probe.host" "$root/farbwacht/build/picture_steps.host" \
+        >"$logs/$compositor" 2>&1 &
     runs[$compositor]=$!
 done
 failed=0

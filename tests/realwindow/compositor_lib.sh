@@ -57,7 +57,13 @@ covered() {
         [ "$(region_colours 1200 0 $((OUTPUT_W - 1200)) 60)" = "$1" ]
 }
 
-read -r -a GRATINGS <<<"$(gratings_on 0 0 "$OUTPUT_W" "$OUTPUT_H")"
+# set_output_size W H: the output the next compositor makes, and where the gratings are on it.
+set_output_size() {
+    OUTPUT_W=$1
+    OUTPUT_H=$2
+    read -r -a GRATINGS <<<"$(gratings_on 0 0 "$OUTPUT_W" "$OUTPUT_H")"
+}
+set_output_size 1920 1080
 
 # picture_shown: a new shot shows the test picture's silver corner square at the output's
 # bottom-right corner, above the arrow in it.
@@ -169,8 +175,8 @@ no_warnings() {
 # step WORD...: picture_steps takes one step and says it has handed its frame over.
 step() {
     local answer
-    echo "$*" >&"${STEPPER[1]}"
-    read -r -t 30 answer <&"${STEPPER[0]}" && [ "$answer" = ok ] ||
+    echo "$*" >&"$STEPS_IN"
+    read -r -t 30 answer <&"$STEPS_OUT" && [ "$answer" = ok ] ||
         fail "picture_steps did not take the step \"$*\": $(tail -3 "$WORK/steps.log")"
 }
 
@@ -188,10 +194,15 @@ check_steps() {
     local name=$1 scale=$2
     mkdir -p "$CONFIG/farbwacht"
     printf '[Status]\nIndex=3\n' >"$INI"
-    coproc STEPPER { exec env QT_LOGGING_RULES="farbwacht.display.info=true" \
-        "$STEPS" "$CONFIG/farbwacht" 2>"$WORK/steps.log"; }
-    local stepper=$STEPPER_PID # bash unsets STEPPER_PID when it ends
+    # Pipes of our own: a coprocess would stand beside KWin's screenshot helper, and bash
+    # warns of a second one.
+    rm -f "$WORK/steps.in" "$WORK/steps.out"
+    mkfifo "$WORK/steps.in" "$WORK/steps.out"
+    QT_LOGGING_RULES="farbwacht.display.info=true" "$STEPS" "$CONFIG/farbwacht" \
+        <"$WORK/steps.in" >"$WORK/steps.out" 2>"$WORK/steps.log" &
+    local stepper=$!
     PIDS+=("$stepper")
+    exec {STEPS_IN}>"$WORK/steps.in" {STEPS_OUT}<"$WORK/steps.out"
     wait_until 60 covered FF0000 || fail "$name $scale, steps: the red does not cover the output"
     step picture
     wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact: $(wrong_pixels)"
@@ -204,7 +215,7 @@ check_steps() {
     wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact after a show"
     step colour 5
     wait_until 30 covered 00FF00 || fail "$name $scale, steps: the green does not cover the output"
-    eval "exec ${STEPPER[1]}>&-" # the end of its input ends it
+    exec {STEPS_IN}>&- {STEPS_OUT}<&- # the end of its input ends it
     wait_until 10 eval '! kill -0 "$stepper" 2>/dev/null' || fail "picture_steps did not end"
     local others
     others=$(grep -v "^farbwacht.display: \(output\|platform\) " "$WORK/steps.log" || true)

@@ -36,8 +36,10 @@ start_kwin() {
         printf '[Xwayland]\nScale=%s\n' "$2" >"$XDG_CONFIG_HOME/kwinrc"
     fi
     local logical_w logical_h
-    logical_w=$(awk -v s="$1" -v w="$OUTPUT_W" 'BEGIN { printf "%d", w / s }')
-    logical_h=$(awk -v s="$1" -v h="$OUTPUT_H" 'BEGIN { printf "%d", h / s }')
+    # KWin's output has the logical size times the scale, rounded: 1366 x 768 at 1.25 is
+    # 1093 x 614 units.
+    logical_w=$(awk -v s="$1" -v w="$OUTPUT_W" 'BEGIN { printf "%.0f", w / s }')
+    logical_h=$(awk -v s="$1" -v h="$OUTPUT_H" 'BEGIN { printf "%.0f", h / s }')
     export WAYLAND_DISPLAY=farbwacht-kwin
     KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$PY" "$HERE/x_sockets.py" "$SESSION/x" \
         "$WORK/kwin_wayland" --virtual --xwayland --width "$logical_w" --height "$logical_h" \
@@ -78,7 +80,7 @@ platform_named_wins() {
     echo "QT_QPA_PLATFORM=wayland wins over the exact X11 route"
 }
 
-# scale, XWayland's scale, whether the gratings must be pure
+# scale, XWayland's scale, whether the picture must be exact, the output's size
 cases=(
     "1 '' yes"
     "1.25 '' yes"    # XWayland has scaled units: Wayland, the picture on a surface of its own
@@ -86,11 +88,14 @@ cases=(
     "1.5 '' yes"
     "1.5 1.5 yes"
     "2 '' yes"
+    "1.25 '' yes 1366x768" # a logical size that is rounded: 1093 x 614 units
 )
 for each in "${cases[@]}"; do
     eval "set -- $each"
+    size=${4:-1920x1080}
+    set_output_size "${size%x*}" "${size#*x}"
     start_kwin "$1" "$2"
-    check_scale "KWin${2:+, XWayland scale $2}" "$1" "$3"
+    check_scale "KWin${2:+, XWayland scale $2}${4:+, $4 output}" "$1" "$3"
     if [ "$1" = 1.25 ] && [ "$2" = 1.25 ]; then
         platform_named_wins
     fi

@@ -41,13 +41,16 @@ start_mutter() {
         local applied
         wait_until 30 eval 'applied=$("$PY" "$HERE/mutter_scale.py" "$SCALE" 2>/dev/null)' ||
             fail "Mutter did not take scale $1"
-        [ "$applied" = "$1" ] || [ "$applied" = "$1.0" ] || fail "Mutter took $applied, not $1"
+        awk -v a="$applied" -v b="$1" 'BEGIN { exit !(a - b < 0.0001 && b - a < 0.0001) }' ||
+            fail "Mutter took $applied, not $1"
     fi
     wait_until 60 output_shot || fail "no frame of Mutter's monitor"
 }
 
-# scale, whether the picture must be exact
-cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes")
+# scale, whether the picture must be exact ("measure": only counted)
+# 1.73913 is a scale Mutter offers for 1920 x 1080: 1104 x 621 units, which times the scale
+# are 1919.99 pixels, and Mutter leaves the last column of any window black.
+cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes" "1.73913 measure")
 # scale_changes_while_shown FROM TO: the user changes the scale while the picture shows; it
 # stays exact, and the resolution label still counts the monitor's pixels.
 scale_changes_while_shown() {
@@ -65,9 +68,34 @@ scale_changes_while_shown() {
     echo "Mutter $1 -> $applied while the picture shows: exact, label in the monitor's pixels"
 }
 
+# measure_scale SCALE: where Mutter's own scaling cannot give the monitor's pixels, what the
+# program shows is counted, not asked for: the red's uncovered pixels and the picture's wrong
+# ones (the colour of the last shot is told in the table).
+measure_scale() {
+    local uncovered wrong
+    start_stored 3
+    wait_until 60 eval 'output_shot && [ "$(region_colours 600 400 100 100)" = FF0000 ]' ||
+        fail "Mutter $1: the red does not show"
+    uncovered=$("$X_PIXELS" -f "$WORK/output.ppm" others 0 100 "$OUTPUT_W" $((OUTPUT_H - 100)) \
+        FF0000)
+    stop_app
+    start_stored 7
+    wait_until 60 picture_shown || fail "Mutter $1: the test picture is not at the corner"
+    wrong=$(wrong_pixels)
+    no_warnings
+    stop_app
+    echo "| Mutter | $1 | Qt $(qt_version) | $(chosen_route) | $uncovered pixels not" \
+        "covered | $wrong wrong pixels, $(gray_pixels) gray in the gratings |"
+}
+
 for each in "${cases[@]}"; do
     set -- $each
     start_mutter "$1"
+    if [ "$2" = measure ]; then
+        measure_scale "$1"
+        end_session
+        continue
+    fi
     check_scale Mutter "$1" "$2"
     if [ "$1" = 1.25 ]; then
         check_steps Mutter "$1"
