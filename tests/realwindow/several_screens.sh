@@ -5,7 +5,8 @@
 # counts positions from that screen's top-left corner, shows that screen's size, and leaves
 # the other screen as it was, also where scaled units do not come out whole, follows its
 # screen when that changes its mode, and moves to the screen left when its own is switched
-# off. Needs root, as the X.Org server does; skips otherwise.
+# off, and stays on its own when a third screen is switched off. Needs root, as the X.Org
+# server does; skips otherwise.
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
@@ -35,7 +36,7 @@ Section "Screen"
     DefaultDepth 24
     SubSection "Display"
         Depth 24
-        Virtual 3200 1080
+        Virtual 4224 1080
     EndSubSection
 EndSection
 EOF
@@ -158,4 +159,21 @@ picture_and_label_of 0 1920 1080 "monitor off"
 stop_app
 xrandr --output DUMMY1 --mode 1280x1024 --pos 1920x0
 echo "right screen switched off while shown: the window moved to the left one and covers it"
+
+# A third screen, which the window is not on, is switched off: the window stays on its own
+# screen. It follows that screen's next mode, which the program sees after the removal.
+xrandr --addmode DUMMY2 1024x768
+xrandr --output DUMMY2 --mode 1024x768 --pos 3200x0
+[ "$(xrandr --listmonitors | head -1)" = "Monitors: 3" ] || fail "three monitors expected"
+xrandr --addmode DUMMY1 1024x768
+xdotool mousemove 2500 500
+start_app
+wait_until 5 window_is 1280x1024+1920+0 || fail "before: the window is $(window_geometry)"
+xrandr --output DUMMY2 --off
+xrandr --output DUMMY1 --mode 1024x768
+wait_until 5 window_is 1024x768+1920+0 ||
+    fail "another screen off, then a mode change: the window is $(window_geometry)"
+picture_and_label_of 1920 1024 768 "another screen off"
+stop_app
+echo "a screen the window is not on switched off: the window stayed on its own"
 echo "PASS: several screens"
