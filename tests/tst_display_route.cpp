@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace std::chrono_literals;
 using DisplayRoute::Platform;
@@ -97,6 +98,8 @@ private slots:
     void stoppedServersBoundTheAnswer();
     void silentCompositorSendsTheProgramToX11_data();
     void silentCompositorSendsTheProgramToX11();
+    void socketPathFitsOrIsRefused_data();
+    void socketPathFitsOrIsRefused();
 };
 
 void TestDisplayRoute::choice_data()
@@ -335,6 +338,36 @@ void TestDisplayRoute::silentCompositorSendsTheProgramToX11()
     qputenv("WAYLAND_DISPLAY", "nobody-here");
     QVERIFY(!readWaylandDisplay(200ms, &facts.waylandSilent));
     QVERIFY(!facts.waylandSilent);
+}
+
+void TestDisplayRoute::socketPathFitsOrIsRefused_data()
+{
+    // A socket's path has 108 bytes, its ending zero included.
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("107 bytes, the longest") << 107 << true;
+    QTest::newRow("108 bytes, no room for the zero") << 108 << false;
+}
+
+void TestDisplayRoute::socketPathFitsOrIsRefused()
+{
+    QFETCH(int, length);
+    QFETCH(bool, fits);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray folder = QFile::encodeName(runtime.path()) + '/';
+    const QByteArray path = folder + QByteArray(length - folder.size(), 'w');
+    std::optional<SilentServer> compositor;
+    if (fits) {
+        compositor.emplace(path);
+        QVERIFY(compositor->listening());
+    }
+    qputenv("WAYLAND_DISPLAY", path);
+    // A path that fits reaches the compositor, which stays silent; one that does not is
+    // refused before any connection, cleanly (the sanitizers watch the copy).
+    bool silent = !fits;
+    QVERIFY(!readWaylandDisplay(200ms, &silent));
+    QCOMPARE(silent, fits);
 }
 
 FARBWACHT_TEST_ENTRY(tst_display_route, TestDisplayRoute, QCoreApplication)
