@@ -26,6 +26,7 @@ public:
     // Another surface below the window shows the picture: the widget paints itself
     // transparent, so that the window's other children stay on top of it.
     void setPaintedBelow(bool below);
+    bool isPaintedBelow() const { return m_paintedBelow; }
 
     // Fills `target` with `picture` stretched to its size, pixel for pixel as the widget
     // paints it.

@@ -52,14 +52,14 @@ private:
     static constexpr wl_registry_listener kRegistryListener = {global, globalRemove};
 
     void refresh();
-    bool wanted() const;
     wl_surface *windowSurface() const;
     QSize surfaceSize() const;
     void attachBelow(wl_surface *parent);
     void detach();
     bool drawBuffer(QSize size);
     void unmap();
-    void fallBack();
+    // The window paints the picture itself; `reason`, when given, is logged once.
+    void fallBack(const char *reason);
 
     StretchedPicture *const m_picture;
     QWindow *const m_window;
@@ -82,6 +82,7 @@ private:
     QSize m_destination; // the viewport's, as last committed
     bool m_mapped = false;
     std::optional<QSize> m_devicePixels;
+    const char *m_lastReason = nullptr;
 };
 
 SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
@@ -195,11 +196,6 @@ bool SurfaceBelow::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-bool SurfaceBelow::wanted() const
-{
-    return !m_globalGone && m_devicePixels && m_picture->isVisible() && m_window->isExposed();
-}
-
 wl_surface *SurfaceBelow::windowSurface() const
 {
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
@@ -219,13 +215,22 @@ QSize SurfaceBelow::surfaceSize() const
 void SurfaceBelow::refresh()
 {
     wl_display_dispatch_queue_pending(m_display, m_queue);
-    wl_surface *parent = wanted() ? windowSurface() : nullptr;
+    if (!m_picture->isVisible())
+        return fallBack(nullptr);
+    // Each reason is told once, when it first holds: the route check's log says why the
+    // picture is not the output's pixels.
+    if (m_globalGone)
+        return fallBack("the compositor took a global away");
+    if (!m_devicePixels)
+        return fallBack("the output's own pixels are not known");
+    if (!m_window->isExposed())
+        return fallBack(nullptr); // comes back with the window's next exposure
+    wl_surface *parent = windowSurface();
     const QSize destination = surfaceSize();
-    if (!parent || destination.isEmpty()
-        || (m_bufferSize != *m_devicePixels && !drawBuffer(*m_devicePixels))) {
-        fallBack();
-        return;
-    }
+    if (!parent || destination.isEmpty())
+        return fallBack("the window has no surface");
+    if (m_bufferSize != *m_devicePixels && !drawBuffer(*m_devicePixels))
+        return fallBack("no buffer of the output's size could be made");
     const bool fresh = parent != m_parent;
     if (fresh) {
         detach();
@@ -239,6 +244,11 @@ void SurfaceBelow::refresh()
         m_destination = destination;
         m_mapped = true;
     }
+    if (!m_picture->isPaintedBelow() || fresh)
+        qCInfo(lcDisplay, "picture on its own surface: %dx%d pixels in %dx%d units",
+               m_bufferSize.width(), m_bufferSize.height(), destination.width(),
+               destination.height());
+    m_lastReason = nullptr;
     m_picture->setPaintedBelow(true);
     // The place below Qt's surface takes effect when Qt's surface commits next.
     if (fresh)
@@ -322,9 +332,12 @@ void SurfaceBelow::unmap()
     m_mapped = false;
 }
 
-void SurfaceBelow::fallBack()
+void SurfaceBelow::fallBack(const char *reason)
 {
     unmap();
+    if (reason && reason != m_lastReason)
+        qCInfo(lcDisplay, "picture painted by the window: %s", reason);
+    m_lastReason = reason;
     m_picture->setPaintedBelow(false);
 }
 

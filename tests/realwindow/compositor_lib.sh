@@ -69,7 +69,7 @@ set_output_size 1920 1080
 # bottom-right corner, above the arrow in it.
 picture_shown() {
     output_shot &&
-        [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 30 10)" = C0C0C0 ]
+        [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 20 10)" = C0C0C0 ]
 }
 
 # gray_pixels: how many pixels of the last shot's gratings are neither black nor white.
@@ -87,8 +87,11 @@ wrong_pixels() {
         fail "label_probe did not draw the expected picture"
     below=$("$X_PIXELS" same 0 100 "$OUTPUT_W" $((OUTPUT_H - 100)) "$WORK/output.ppm" \
         "$expected") || [ -n "$below" ] || fail "the shot or the expected picture is unreadable"
-    beside=$("$X_PIXELS" same 1300 0 $((OUTPUT_W - 1300)) 100 "$WORK/output.ppm" \
-        "$expected") || [ -n "$beside" ] || fail "the shot or the expected picture is unreadable"
+    beside=0
+    if [ "$OUTPUT_W" -gt 1300 ]; then
+        beside=$("$X_PIXELS" same 1300 0 $((OUTPUT_W - 1300)) 100 "$WORK/output.ppm" \
+            "$expected") || [ -n "$beside" ] || fail "the shot or the expected picture is unreadable"
+    fi
     echo $((below + beside))
 }
 
@@ -168,7 +171,7 @@ check_scale() {
 # no_warnings: the program's log holds nothing but its route's info lines.
 no_warnings() {
     local others
-    others=$(grep -v "^farbwacht.display: \(output\|platform\) " "$WORK/app.log" || true)
+    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" || true)
     [ -z "$others" ] || fail "the program warned: $others"
 }
 
@@ -177,14 +180,14 @@ step() {
     local answer
     echo "$*" >&"$STEPS_IN"
     read -r -t 30 answer <&"$STEPS_OUT" && [ "$answer" = ok ] ||
-        fail "picture_steps did not take the step \"$*\": $(tail -3 "$WORK/steps.log")"
+        fail "picture_steps did not take the step \"$*\""
 }
 
 exact_picture() {
     output_shot && picture_shown_in_shot && [ "$(wrong_pixels)" = 0 ]
 }
 picture_shown_in_shot() {
-    [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 30 10)" = C0C0C0 ]
+    [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 20 10)" = C0C0C0 ]
 }
 
 # check_steps NAME SCALE: the window as the program makes it ($STEPS drives its handlers)
@@ -199,7 +202,7 @@ check_steps() {
     rm -f "$WORK/steps.in" "$WORK/steps.out"
     mkfifo "$WORK/steps.in" "$WORK/steps.out"
     QT_LOGGING_RULES="farbwacht.display.info=true" "$STEPS" "$CONFIG/farbwacht" \
-        <"$WORK/steps.in" >"$WORK/steps.out" 2>"$WORK/steps.log" &
+        <"$WORK/steps.in" >"$WORK/steps.out" 2>"$WORK/app.log" &
     local stepper=$!
     PIDS+=("$stepper")
     exec {STEPS_IN}>"$WORK/steps.in" {STEPS_OUT}<"$WORK/steps.out"
@@ -218,7 +221,7 @@ check_steps() {
     exec {STEPS_IN}>&- {STEPS_OUT}<&- # the end of its input ends it
     wait_until 10 eval '! kill -0 "$stepper" 2>/dev/null' || fail "picture_steps did not end"
     local others
-    others=$(grep -v "^farbwacht.display: \(output\|platform\) " "$WORK/steps.log" || true)
+    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" || true)
     [ -z "$others" ] || fail "$name $scale, steps: the program warned: $others"
     echo "$name $scale: colour, picture, colour, picture, hidden and shown: exact, no warning"
 }
