@@ -333,6 +333,10 @@ void TestDisplayRoute::silentCompositorSendsTheProgramToX11()
     // compositor that is only slow, on a busy machine, is waited for instead.
     facts.xDisplayNamed = false;
     QCOMPARE(DisplayRoute::choose(facts).platform, Platform::Wayland);
+    // Its outputs are not known yet: the picture is ready for a surface of its own.
+    QVERIFY(!DisplayRoute::choose(facts).pictureSurface);
+    facts.pictureSurfaceBuilt = true;
+    QVERIFY(DisplayRoute::choose(facts).pictureSurface);
 
     // No compositor at all is no silent one: Qt chooses as it would.
     qputenv("WAYLAND_DISPLAY", "nobody-here");

@@ -54,9 +54,12 @@ Choice choose(const Facts &facts)
     // a session still starting) is waited for.
     if (facts.waylandSilent && facts.xDisplayNamed)
         return {Platform::X11, "the Wayland compositor did not answer in time"};
+    // Its outputs are learnt later: the picture is made ready for a surface of its own,
+    // which it takes once they are known (at a whole scale it is as exact as Qt's).
     if (facts.waylandSilent)
         return {Platform::Wayland,
-                "the Wayland compositor did not answer in time, and no X server is named"};
+                "the Wayland compositor did not answer in time, and no X server is named",
+                facts.pictureSurfaceBuilt};
     if (!facts.wayland || facts.wayland->outputs.empty())
         return {Platform::AsQtChooses, "no Wayland compositor answered"};
     const auto &outputs = facts.wayland->outputs;
