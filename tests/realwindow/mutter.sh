@@ -88,6 +88,25 @@ measure_scale() {
         "covered | $wrong wrong pixels, $(gray_pixels) gray in the gratings |"
 }
 
+# turn_while_shown SCALE: the monitor is turned upright while the picture shows (its pixels
+# become 1080 x 1920); the picture and the resolution label follow the compositor's new
+# answer.
+turn_while_shown() {
+    start_stored 7
+    wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
+    "$PY" "$HERE/mutter_scale.py" "$1" 1 >/dev/null || fail "Mutter did not turn the monitor"
+    set_output_size 1080 1920
+    wait_until 30 exact_picture ||
+        fail "Mutter $1, turned while shown: $(wrong_pixels) pixels differ from the picture"
+    label_reads "Bildschirm Auflösung 1080 Duded x 1920 Duded" ||
+        fail "Mutter $1, turned while shown: the label does not read 1080 x 1920"
+    no_warnings
+    stop_app
+    "$PY" "$HERE/mutter_scale.py" "$1" 0 >/dev/null
+    set_output_size 1920 1080
+    echo "Mutter $1, turned upright while the picture shows: exact, label 1080 x 1920"
+}
+
 for each in "${cases[@]}"; do
     set -- $each
     start_mutter "$1"
@@ -99,6 +118,7 @@ for each in "${cases[@]}"; do
     check_scale Mutter "$1" "$2"
     if [ "$1" = 1.25 ]; then
         check_steps Mutter "$1"
+        turn_while_shown 1.25
         scale_changes_while_shown 1.25 1.5
     fi
     end_session
