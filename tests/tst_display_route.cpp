@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -197,6 +198,12 @@ void TestDisplayRoute::choice()
     const DisplayRoute::Choice choice = DisplayRoute::choose(facts);
     QCOMPARE(choice.platform, platform);
     QCOMPARE(choice.pictureSurface, pictureSurface);
+    // Wayland with neither Qt's nor the picture's own exact buffers is the one scaled route.
+    const bool scaled = platform == Platform::Wayland && !pictureSurface
+        && !std::all_of(outputs.cbegin(), outputs.cend(), [&](const WaylandOutput &each) {
+               return DisplayRoute::waylandExact(each, fractionalScale, qtDrawsFractional);
+           });
+    QCOMPARE(choice.pictureScaled, scaled);
     // The X server is asked only when Wayland is not exact: a connection to XWayland can
     // start it.
     QCOMPARE(asked, xAsked);

@@ -20,8 +20,6 @@ namespace {
 constexpr auto kWaylandBound = 1000ms;
 constexpr auto kXBound = 500ms;
 
-constexpr const char *kNoExactRoute = "no route draws the outputs' own pixels; Wayland covers them";
-
 std::vector<QSize> sorted(std::vector<QSize> sizes)
 {
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
@@ -83,7 +81,8 @@ Choice choose(const Facts &facts)
                 "Qt draws at a whole scale; the test picture goes on a surface of its own in "
                 "the outputs' pixels",
                 true};
-    return {Platform::Wayland, kNoExactRoute};
+    return {Platform::Wayland, "no route draws the outputs' own pixels; Wayland covers them",
+            false, true};
 }
 
 Start applyBeforeQtStarts(bool pictureSurfaceBuilt)
@@ -119,8 +118,7 @@ Start applyBeforeQtStarts(bool pictureSurfaceBuilt)
                                                                 : nullptr;
     qCInfo(lcDisplay, "platform %s with Qt %s: %s", platform ? platform : "as Qt chooses",
            qVersion(), choice.reason);
-    if (choice.platform == Platform::Wayland && !choice.pictureSurface
-        && choice.reason == kNoExactRoute)
+    if (choice.pictureScaled)
         qCWarning(lcDisplay, "farbwacht: at this display scale the compositor scales the test "
                              "picture: its one-pixel lines are not the monitor's pixels%s",
                   facts.pictureSurfaceBuilt ? " (the compositor offers no wp_viewporter)"

@@ -23,6 +23,8 @@ struct Choice
     // The test picture goes on a surface of its own in the outputs' pixels, where the
     // compositor would scale the window's buffer.
     bool pictureSurface = false;
+    // No route gives the outputs' pixels: the compositor scales the test picture.
+    bool pictureScaled = false;
 };
 
 struct Facts
