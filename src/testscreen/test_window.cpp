@@ -286,16 +286,24 @@ void Farbwacht::selectColour(qint16 index, SettingsStore::Sync sync)
         break;
     }
 
-    for (QAction *element : ColorIndex)
-        element->setChecked(false);
     ImageTestBild->hide();
     Höhe->hide();
-    Testbild->setChecked(false);
-    ColorIndex[std::size_t(index)]->setChecked(true);
+    markChoice(ColorIndex[std::size_t(index)]);
     showIcon();
     Mausposition->setBackColor(m_backColor);
     showNow();
     storeChoice(entry.stored, sync);
+}
+
+void Farbwacht::markChoice(QAction *chosen)
+{
+    // One mark among the colour entries (the separator's included) and "Testbild": the
+    // choice on the screen. "Auto wechsel" and "Bildpunktanzeige" keep theirs beside it.
+    // Not an exclusive QActionGroup: a group moves the mark before `triggered`, and a
+    // cancelled colour chooser must leave the old mark where it was.
+    for (QAction *element : ColorIndex)
+        element->setChecked(element == chosen);
+    Testbild->setChecked(Testbild == chosen);
 }
 
 void Farbwacht::storeChoice(int stored, SettingsStore::Sync sync)
@@ -370,13 +378,11 @@ void Farbwacht::Testbild_Click()
 
 void Farbwacht::selectTestPicture(SettingsStore::Sync sync)
 {
-    for (QAction *element : ColorIndex)
-        element->setChecked(false);
     // Before the first frame the label waits for it: its text starts the font system, and
     // the picture need not wait for that.
     if (m_firstFrame->painted())
         showResolutionLabel();
-    Testbild->setChecked(true);
+    markChoice(Testbild);
     if (!ImageTestBild->hasPicture())
         ImageTestBild->setPicture(TestPicture::built());
     ImageTestBild->show();

@@ -105,6 +105,7 @@ private:
     void selectColour(qint16 index, SettingsStore::Sync sync);
     void selectTestPicture(SettingsStore::Sync sync);
     void storeChoice(int stored, SettingsStore::Sync sync); // the number "Index" keeps
+    void markChoice(QAction *chosen); // the menu's mark for what the screen shows
     // The load step's two halves; a file that comes in late gives each of them again, unless
     // the user has made that choice in the meantime.
     void replayStoredChoice();
