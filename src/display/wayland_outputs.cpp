@@ -1,7 +1,5 @@
 #include "display/wayland_outputs.h"
 
-#include "display/wayland_roundtrip.h"
-
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -14,6 +12,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -125,6 +124,46 @@ void globalRemove(void *, wl_registry *, uint32_t)
 
 const wl_registry_listener registryListener = {global, globalRemove};
 
+void syncDone(void *data, wl_callback *, uint32_t)
+{
+    *static_cast<bool *>(data) = true;
+}
+
+const wl_callback_listener syncListener = {syncDone};
+
+// wl_display_roundtrip() waits for the compositor without end; this one gives up at the
+// deadline.
+bool roundtrip(wl_display *display, Clock::time_point deadline)
+{
+    bool done = false;
+    wl_callback *callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &syncListener, &done);
+    bool answered = true;
+    while (!done) {
+        while (wl_display_prepare_read(display) != 0)
+            wl_display_dispatch_pending(display);
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            answered = false;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - Clock::now());
+        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+        if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0) {
+            wl_display_cancel_read(display);
+            answered = false;
+            break;
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
+            answered = false;
+            break;
+        }
+    }
+    wl_callback_destroy(callback);
+    return answered;
+}
+
 enum class Connection { Made, Absent, Silent };
 
 // The socket wl_display_connect() would take, connected by the deadline. Its own connect()
@@ -210,7 +249,7 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
     wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &globals);
     // The first round trip brings the globals, the second what each output says of itself.
-    bool answered = WaylandRoundtrip::run(display, nullptr, deadline);
+    bool answered = roundtrip(display, deadline);
     if (answered && globals.xdgOutputs) {
         for (const auto &output : globals.outputs) {
             output->xdgOutput =
@@ -218,7 +257,7 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
             zxdg_output_v1_add_listener(output->xdgOutput, &xdgOutputListener, output.get());
         }
     }
-    answered = answered && WaylandRoundtrip::run(display, nullptr, deadline);
+    answered = answered && roundtrip(display, deadline);
 
     std::optional<WaylandDisplay> result;
     if (!answered && silent)

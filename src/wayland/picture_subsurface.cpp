@@ -1,15 +1,16 @@
 #include "wayland/picture_subsurface.h"
 
 #include "display/display_log.h"
-#include "display/wayland_roundtrip.h"
 #include "picture/stretched_picture.h"
 
 #include "viewporter-client-protocol.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPlatformSurfaceEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -29,8 +29,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The compositor answered Qt's connection a moment ago; this bounds one that stopped since.
-constexpr auto kAnswerBound = 1000ms;
+// The compositor's globals come on our queue, which nothing else dispatches: until they
+// have, it is looked at this often. A compositor answers in milliseconds, a busy one
+// within a second or two; one that has not in a minute is given up on.
+constexpr auto kGlobalsPoll = 20ms;
+constexpr auto kGlobalsPatience = 60s;
 
 class SurfaceBelow final : public PictureSubsurface
 {
@@ -38,7 +41,6 @@ public:
     SurfaceBelow(StretchedPicture *picture, wl_display *display);
     ~SurfaceBelow() override;
 
-    bool bindGlobals();
     void setDevicePixels(std::optional<QSize> size) override;
     bool shown() const override { return m_mapped; }
 
@@ -50,6 +52,10 @@ private:
                        uint32_t version);
     static void globalRemove(void *data, wl_registry *registry, uint32_t name);
     static constexpr wl_registry_listener kRegistryListener = {global, globalRemove};
+    static void globalsTold(void *data, wl_callback *callback, uint32_t);
+    static constexpr wl_callback_listener kToldListener = {globalsTold};
+
+    void lookForGlobals();
 
     void refresh();
     wl_surface *windowSurface() const;
@@ -71,6 +77,10 @@ private:
     wp_viewporter *m_viewporter = nullptr;
     wl_shm *m_shm = nullptr;
     std::array<uint32_t, 4> m_globalNames{}; // compositor, subcompositor, viewporter, shm
+    wl_callback *m_told = nullptr; // answers once every global has been announced
+    QTimer *const m_globalsPoll;
+    QElapsedTimer m_asked;
+    bool m_globalsMissing = false;
     bool m_globalGone = false;
 
     wl_surface *m_parent = nullptr; // Qt's surface of the window, while ours hangs below it
@@ -90,15 +100,24 @@ SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
     , m_picture(picture)
     , m_window(picture->window()->windowHandle())
     , m_display(display)
+    , m_globalsPoll(new QTimer(this))
 {
     m_queue = wl_display_create_queue(display);
     // Qt reads its connection on a thread of its own; what the compositor says to our
-    // objects waits on our queue until this thread dispatches it.
+    // objects waits on our queue until this thread dispatches it. Nothing here waits for
+    // the compositor: the answer is looked for until it has come.
     auto *wrapped = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapped), m_queue);
     m_registry = wl_display_get_registry(wrapped);
-    wl_proxy_wrapper_destroy(wrapped);
     wl_registry_add_listener(m_registry, &kRegistryListener, this);
+    m_told = wl_display_sync(wrapped);
+    wl_callback_add_listener(m_told, &kToldListener, this);
+    wl_proxy_wrapper_destroy(wrapped);
+    wl_display_flush(m_display);
+    m_asked.start();
+    m_globalsPoll->setInterval(kGlobalsPoll);
+    connect(m_globalsPoll, &QTimer::timeout, this, &SurfaceBelow::lookForGlobals);
+    m_globalsPoll->start();
     m_picture->installEventFilter(this);
     m_window->installEventFilter(this);
 }
@@ -106,6 +125,8 @@ SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
 SurfaceBelow::~SurfaceBelow()
 {
     detach();
+    if (m_told)
+        wl_callback_destroy(m_told);
     if (m_buffer)
         wl_buffer_destroy(m_buffer);
     if (m_compositor)
@@ -151,17 +172,27 @@ void SurfaceBelow::globalRemove(void *data, wl_registry *, uint32_t name)
         self->m_globalGone = true;
 }
 
-bool SurfaceBelow::bindGlobals()
+void SurfaceBelow::globalsTold(void *data, wl_callback *callback, uint32_t)
 {
-    const bool answered = WaylandRoundtrip::run(
-        m_display, m_queue, WaylandRoundtrip::Clock::now() + kAnswerBound);
-    if (answered && m_compositor && m_subcompositor && m_viewporter && m_shm)
-        return true;
-    qCWarning(lcDisplay, "farbwacht: the test picture cannot have a surface of its own (%s); "
-                         "the compositor scales it",
-              answered ? "wp_viewporter, wl_subcompositor or wl_shm is missing"
-                       : "the compositor did not answer in time");
-    return false;
+    auto *self = static_cast<SurfaceBelow *>(data);
+    wl_callback_destroy(callback);
+    self->m_told = nullptr;
+    self->m_globalsMissing =
+        !self->m_compositor || !self->m_subcompositor || !self->m_viewporter || !self->m_shm;
+}
+
+void SurfaceBelow::lookForGlobals()
+{
+    wl_display_dispatch_queue_pending(m_display, m_queue);
+    if (m_told && std::chrono::milliseconds(m_asked.elapsed()) < kGlobalsPatience)
+        return;
+    m_globalsPoll->stop();
+    if (m_told || m_globalsMissing)
+        qCWarning(lcDisplay, "farbwacht: the test picture cannot have a surface of its own (%s); "
+                             "the compositor scales it",
+                  m_told ? "the compositor did not answer"
+                         : "wp_viewporter, wl_subcompositor or wl_shm is missing");
+    refresh();
 }
 
 void SurfaceBelow::setDevicePixels(std::optional<QSize> size)
@@ -219,6 +250,10 @@ void SurfaceBelow::refresh()
         return fallBack(nullptr);
     // Each reason is told once, when it first holds: the route check's log says why the
     // picture is not the output's pixels.
+    if (m_told)
+        return fallBack(nullptr); // the globals' answer calls again
+    if (m_globalsMissing)
+        return fallBack(nullptr); // said once, when the answer came
     if (m_globalGone)
         return fallBack("the compositor took a global away");
     if (!m_devicePixels)
@@ -356,8 +391,5 @@ PictureSubsurface *PictureSubsurface::follow(StretchedPicture *picture)
                            : nullptr;
     if (!display || !picture->window()->windowHandle())
         return nullptr;
-    auto surface = std::make_unique<SurfaceBelow>(picture, display);
-    if (!surface->bindGlobals())
-        return nullptr;
-    return surface.release(); // the picture widget, its parent, owns it
+    return new SurfaceBelow(picture, display); // the picture widget, its parent, owns it
 }
