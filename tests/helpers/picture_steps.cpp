@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -54,5 +55,11 @@ int main(int argc, char *argv[])
         std::puts("ok");
         std::fflush(stdout);
     });
-    return app.exec();
+    const int code = app.exec();
+    // As the program does: Qt 6.4's Wayland client may deadlock while it takes down its
+    // connection, and leaves some of its objects to the end of the process (LeakSanitizer
+    // counts 7 under weston without the picture's surface).
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        std::_Exit(code);
+    return code;
 }
