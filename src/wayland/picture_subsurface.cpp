@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -93,6 +94,7 @@ private:
     bool m_mapped = false;
     std::optional<QSize> m_devicePixels;
     const char *m_lastReason = nullptr;
+    std::pair<QSize, QSize> m_loggedShape; // the buffer and viewport last told in the log
 };
 
 SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
@@ -279,10 +281,12 @@ void SurfaceBelow::refresh()
         m_destination = destination;
         m_mapped = true;
     }
-    if (!m_picture->isPaintedBelow() || fresh)
+    if (fresh || m_lastReason || m_loggedShape != std::pair(m_bufferSize, destination)) {
         qCInfo(lcDisplay, "picture on its own surface: %dx%d pixels in %dx%d units",
                m_bufferSize.width(), m_bufferSize.height(), destination.width(),
                destination.height());
+        m_loggedShape = {m_bufferSize, destination};
+    }
     m_lastReason = nullptr;
     m_picture->setPaintedBelow(true);
     // The place below Qt's surface takes effect when Qt's surface commits next.

@@ -220,8 +220,11 @@ check_steps() {
     wait_until 30 covered 00FF00 || fail "$name $scale, steps: the green does not cover the output"
     exec {STEPS_IN}>&- {STEPS_OUT}<&- # the end of its input ends it
     wait_until 10 eval '! kill -0 "$stepper" 2>/dev/null' || fail "picture_steps did not end"
+    # Qt 6.8's text input complains when a focused window's surface goes with a hide; that is
+    # Qt's own line, not the program's.
     local others
-    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" || true)
+    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
+        grep -v "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0" || true)
     [ -z "$others" ] || fail "$name $scale, steps: the program warned: $others"
     echo "$name $scale: colour, picture, colour, picture, hidden and shown: exact, no warning"
 }
