@@ -195,12 +195,19 @@ wait_for_change() {
 }
 
 # start_change X Y: "Auto wechsel" from the menu opened there, then Start in the change
-# dialog: it opens with the focus on the pause list, and Start comes next in the focus order.
+# dialog, clicked where it is (218, 140, 83 x 27 in the dialog). Keys (Tab, space) once
+# pressed Abbruch or nothing on a loaded machine, where they can reach Qt before it has put
+# the dialog's focus on its first control; a click goes to the button under the pointer.
 start_change() {
     open_menu "$1" "$2"
     menu_keys Down Down Down Down Down Down Return # the seventh entry
-    wait_for_focus "$(wait_for_window "Automatisches Umschalten")"
-    xdotool key Tab space
+    local dialog X Y WIDTH HEIGHT SCREEN WINDOW
+    dialog=$(wait_for_window "Automatisches Umschalten")
+    wait_for_focus "$dialog"
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove --sync $((X + 259)) $((Y + 153)) click 1
+    wait_until 10 eval '! xdotool search --onlyvisible --name "^Automatisches Umschalten$" >/dev/null 2>&1' ||
+        fail "the change dialog did not close on Start"
 }
 
 # events_handled COMMAND...: runs a command that moves the pointer (xdotool mousemove X Y) and
