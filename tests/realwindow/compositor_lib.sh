@@ -168,10 +168,12 @@ check_scale() {
         "$wrong wrong pixels, $grays gray in the gratings |"
 }
 
-# no_warnings: the program's log holds nothing but its route's info lines.
+# no_warnings: the program's log holds nothing but its route's info lines, and the line
+# that says it waits for a compositor still starting up (a loaded machine's Mutter).
 no_warnings() {
     local others
-    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" || true)
+    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
+        grep -v "^farbwacht.display: farbwacht: waiting for the Wayland compositor at " || true)
     [ -z "$others" ] || fail "the program warned: $others"
 }
 
