@@ -19,6 +19,16 @@ int sourceOf(int i, int screen, int picture)
     return int((2 * qint64(i) + 1) * picture / (2 * qint64(screen)));
 }
 
+// The picture column under each of `width` screen pixels from `left` on, of a stretch to
+// `screen` pixels across.
+std::vector<int> columnsOf(int left, int width, int screen, int picture)
+{
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[std::size_t(x)] = sourceOf(left + x, screen, picture);
+    return columns;
+}
+
 // Fills the first `rows` rows of `band` with the stretched rows from `top` on, of a stretch to
 // `height` rows; `columns` holds the picture column of each pixel across the band.
 void stretchRows(const QImage &picture, const std::vector<int> &columns, int top, int rows,
@@ -84,9 +94,7 @@ void StretchedPicture::stretch(const QImage &picture, QImage &target)
         return;
     }
     const QImage source = picture.convertToFormat(QImage::Format_RGB32);
-    std::vector<int> columns(std::size_t(target.width()));
-    for (int x = 0; x < target.width(); ++x)
-        columns[std::size_t(x)] = sourceOf(x, target.width(), source.width());
+    const std::vector<int> columns = columnsOf(0, target.width(), target.width(), source.width());
     // Rows are written straight into the target, one band of all its rows.
     stretchRows(source, columns, 0, target.height(), target.height(), target);
 }
@@ -115,9 +123,8 @@ void StretchedPicture::paintEvent(QPaintEvent *event)
             & screen;
         if (area.isEmpty())
             continue;
-        std::vector<int> columns(std::size_t(area.width()));
-        for (int x = 0; x < area.width(); ++x)
-            columns[std::size_t(x)] = sourceOf(area.left() + x, size.width(), m_picture.width());
+        const std::vector<int> columns =
+            columnsOf(area.left(), area.width(), size.width(), m_picture.width());
         if (m_band.width() < area.width())
             m_band = QImage(area.width(), kBandRows, QImage::Format_RGB32);
         for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
