@@ -43,7 +43,6 @@ public:
     ~SurfaceBelow() override;
 
     void setDevicePixels(std::optional<QSize> size) override;
-    bool shown() const override { return m_mapped; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -26,8 +26,6 @@ public:
 
     // The picture's size in the output's own pixels, where they are known.
     virtual void setDevicePixels(std::optional<QSize> size) = 0;
-    // Whether the picture is on the surface of its own now.
-    virtual bool shown() const = 0;
 
 protected:
     using QObject::QObject;
