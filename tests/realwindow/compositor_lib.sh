@@ -68,8 +68,10 @@ set_output_size 1920 1080
 # picture_shown: a new shot shows the test picture's silver corner square at the output's
 # bottom-right corner, above the arrow in it.
 picture_shown() {
-    output_shot &&
-        [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 20 10)" = C0C0C0 ]
+    output_shot && picture_shown_in_shot
+}
+picture_shown_in_shot() {
+    [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 20 10)" = C0C0C0 ]
 }
 
 # gray_pixels: how many pixels of the last shot's gratings are neither black nor white.
@@ -186,10 +188,7 @@ step() {
 }
 
 exact_picture() {
-    output_shot && picture_shown_in_shot && [ "$(wrong_pixels)" = 0 ]
-}
-picture_shown_in_shot() {
-    [ "$(region_colours $((1000 * OUTPUT_W / 1024)) $((712 * OUTPUT_H / 768)) 20 10)" = C0C0C0 ]
+    picture_shown && [ "$(wrong_pixels)" = 0 ]
 }
 
 # check_steps NAME SCALE: the window as the program makes it ($STEPS drives its handlers)
