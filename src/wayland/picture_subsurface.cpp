@@ -259,8 +259,11 @@ void SurfaceBelow::refresh()
         return fallBack("the compositor took a global away");
     if (!m_devicePixels)
         return fallBack("the output's own pixels are not known");
+    // Qt calls the window unexposed while a frame of its own is late (a busy compositor,
+    // one that is turning the monitor). Ours stays as it is: it is shown only with the
+    // window's anyway, and taking it away here would make Qt paint again, late again.
     if (!m_window->isExposed())
-        return fallBack(nullptr); // comes back with the window's next exposure
+        return;
     wl_surface *parent = windowSurface();
     const QSize destination = surfaceSize();
     if (!parent || destination.isEmpty())
