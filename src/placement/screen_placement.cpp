@@ -1,5 +1,6 @@
 #include "placement/screen_placement.h"
 
+#include "display/display_log.h"
 #include "placement/native_window.h"
 
 #include <QCursor>
@@ -18,8 +19,10 @@ using namespace std::chrono_literals;
 namespace {
 
 // A compositor asked again while the program runs answers within milliseconds; this bounds
-// one that has stopped, on a thread of its own.
-constexpr auto kOutputsBound = 1000ms;
+// one that has stopped, on a thread of its own. One that is busy (turning a monitor on a
+// loaded machine) is asked again, each time with twice the patience, up to the longest.
+constexpr std::chrono::milliseconds kOutputsFirstBound = 1000ms;
+constexpr std::chrono::milliseconds kOutputsLongestBound = 16s;
 
 // The finest step of a Wayland position (wl_fixed_t), in scaled units.
 constexpr qreal kWaylandUnit = 1.0 / 256;
@@ -34,6 +37,7 @@ bool onWayland()
 ScreenPlacement::ScreenPlacement(QWidget *window)
     : QObject(window)
     , m_window(window)
+    , m_outputsBound(kOutputsFirstBound)
 {
 }
 
@@ -124,7 +128,8 @@ void ScreenPlacement::readScreen()
 std::optional<QRect> ScreenPlacement::waylandScreenPixels() const
 {
     // A Wayland client sees no desktop coordinates, so only the size is the output's own.
-    const auto pixels = m_outputs ? outputPixels(*m_outputs, m_screen->name()) : std::nullopt;
+    const auto pixels = m_outputs && !m_outputsOld ? outputPixels(*m_outputs, m_screen->name())
+                                                   : std::nullopt;
     if (!pixels)
         return std::nullopt;
     return QRect(m_screen->geometry().topLeft(), *pixels);
@@ -138,7 +143,8 @@ void ScreenPlacement::askForOutputs()
     }
     m_asking = true;
     auto answer = std::make_shared<std::optional<WaylandDisplay>>();
-    QThread *query = QThread::create([answer] { *answer = readWaylandDisplay(kOutputsBound); });
+    QThread *query = QThread::create(
+        [answer, bound = m_outputsBound] { *answer = readWaylandDisplay(bound); });
     connect(query, &QThread::finished, query, &QObject::deleteLater);
     connect(query, &QThread::finished, this, [this, answer] {
         m_asking = false;
@@ -149,13 +155,25 @@ void ScreenPlacement::askForOutputs()
 
 void ScreenPlacement::outputsAnswered(const std::optional<WaylandDisplay> &outputs)
 {
-    if (m_askAgain) {
+    if (outputs) {
+        m_outputs = outputs;
+        m_outputsOld = false;
+        m_outputsBound = kOutputsFirstBound;
+    } else {
+        // The last answer served while the question was out; the change it was asked for
+        // may have made it old, so the screen's pixels are unknown until the next answer.
+        if (m_outputsBound == kOutputsFirstBound)
+            qCInfo(lcDisplay, "output query: no answer within %lld ms, asking again",
+                   static_cast<long long>(m_outputsBound.count()));
+        m_outputsOld = true;
+        m_outputsBound = std::min(m_outputsBound * 2, kOutputsLongestBound);
+    }
+    if (m_askAgain || !outputs) {
         m_askAgain = false;
         askForOutputs();
     }
-    if (!outputs || !m_screen)
-        return; // the compositor did not answer: what is known serves
-    m_outputs = outputs;
+    if (!m_screen)
+        return;
     const std::optional<QRect> before = m_screenPixels;
     readScreen();
     // Only a Wayland compositor is asked, and it places windows itself: the sizes are all

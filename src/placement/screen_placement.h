@@ -81,6 +81,8 @@ private:
     std::optional<QRect> m_screenPixels;
     bool m_bufferInScreenPixels = true;
     std::optional<WaylandDisplay> m_outputs;
-    bool m_asking = false;    // a query of the compositor runs
-    bool m_askAgain = false;  // ... and a screen changed after it began
+    bool m_outputsOld = false; // a question about them went unanswered
+    std::chrono::milliseconds m_outputsBound; // the patience of the next query
+    bool m_asking = false;     // a query of the compositor runs
+    bool m_askAgain = false;   // ... and a screen changed after it began
 };
