@@ -191,22 +191,40 @@ exact_picture() {
     picture_shown && [ "$(wrong_pixels)" = 0 ]
 }
 
-# check_steps NAME SCALE: the window as the program makes it ($STEPS drives its handlers)
-# goes from a colour to the test picture, to a colour, back to the picture, and is hidden and
-# shown again: each colour covers the output, each picture is exact, and nothing is warned.
-check_steps() {
-    local name=$1 scale=$2
+# start_steps INDEX: $STEPS runs the window as the program makes it, with that choice stored;
+# `step` drives its handlers.
+start_steps() {
     mkdir -p "$CONFIG/farbwacht"
-    printf '[Status]\nIndex=3\n' >"$INI"
+    printf '[Status]\nIndex=%s\n' "$1" >"$INI"
     # Pipes of our own: a coprocess would stand beside KWin's screenshot helper, and bash
     # warns of a second one.
     rm -f "$WORK/steps.in" "$WORK/steps.out"
     mkfifo "$WORK/steps.in" "$WORK/steps.out"
     QT_LOGGING_RULES="farbwacht.display.info=true" "$STEPS" "$CONFIG/farbwacht" \
         <"$WORK/steps.in" >"$WORK/steps.out" 2>"$WORK/app.log" &
-    local stepper=$!
-    PIDS+=("$stepper")
+    STEPPER=$!
+    PIDS+=("$STEPPER")
     exec {STEPS_IN}>"$WORK/steps.in" {STEPS_OUT}<"$WORK/steps.out"
+}
+
+# end_steps WHAT: $STEPS ends with its input, having warned of nothing; WHAT names the case.
+end_steps() {
+    exec {STEPS_IN}>&- {STEPS_OUT}<&- # the end of its input ends it
+    wait_until 10 eval '! kill -0 "$STEPPER" 2>/dev/null' || fail "picture_steps did not end"
+    # Qt 6.8's text input complains when a focused window's surface goes with a hide; that is
+    # Qt's own line, not the program's.
+    local others
+    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
+        grep -v "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0" || true)
+    [ -z "$others" ] || fail "$1: the program warned: $others"
+}
+
+# check_steps NAME SCALE: the window as the program makes it goes from a colour to the test
+# picture, to a colour, back to the picture, and is hidden and shown again: each colour
+# covers the output, each picture is exact, and nothing is warned.
+check_steps() {
+    local name=$1 scale=$2
+    start_steps 3
     wait_until 60 covered FF0000 || fail "$name $scale, steps: the red does not cover the output"
     step picture
     wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact: $(wrong_pixels)"
@@ -219,13 +237,6 @@ check_steps() {
     wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact after a show"
     step colour 5
     wait_until 30 covered 00FF00 || fail "$name $scale, steps: the green does not cover the output"
-    exec {STEPS_IN}>&- {STEPS_OUT}<&- # the end of its input ends it
-    wait_until 10 eval '! kill -0 "$stepper" 2>/dev/null' || fail "picture_steps did not end"
-    # Qt 6.8's text input complains when a focused window's surface goes with a hide; that is
-    # Qt's own line, not the program's.
-    local others
-    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
-        grep -v "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0" || true)
-    [ -z "$others" ] || fail "$name $scale, steps: the program warned: $others"
+    end_steps "$name $scale, steps"
     echo "$name $scale: colour, picture, colour, picture, hidden and shown: exact, no warning"
 }

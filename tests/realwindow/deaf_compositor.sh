@@ -8,34 +8,8 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb 800x600
 mkdir -m 700 "$WORK/run"
 
-# deaf_socket NAME QUEUE: a socket in the runtime folder that takes clients and never
-# answers them ("answers-never"), or whose queue of new clients is full ("full").
-deaf_socket() {
-    rm -f "$WORK/run/$1" "$WORK/deaf-ready"
-    /usr/bin/python3 - "$WORK/run/$1" "$2" "$WORK/deaf-ready" <<'PYTHON' &
-import socket, sys, time
-path, queue, ready = sys.argv[1:4]
-server = socket.socket(socket.AF_UNIX)
-server.bind(path)
-server.listen(0 if queue == "full" else 16)
-clients = []
-while queue == "full":
-    client = socket.socket(socket.AF_UNIX)
-    client.setblocking(False)
-    try:
-        client.connect(path)
-    except BlockingIOError:
-        break
-    clients.append(client)
-open(ready, "w").close()
-time.sleep(3600)
-PYTHON
-    PIDS+=($!)
-    wait_until 5 test -e "$WORK/deaf-ready" || fail "the deaf socket was not made"
-}
-
 for queue in answers-never full; do
-    deaf_socket "deaf-$queue" "$queue"
+    deaf_socket "$WORK/run/deaf-$queue" "$queue"
     started=$(now_ms)
     launch -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$CONFIG" XDG_RUNTIME_DIR="$WORK/run" \
         WAYLAND_DISPLAY="deaf-$queue" QT_LOGGING_RULES=farbwacht.display.info=true "$APP"
@@ -92,7 +66,7 @@ echo "a compositor that answers after 300 ms: Wayland"
 
 # Without an X server the program waits for the deaf compositor (a session still starting
 # answers late), and says so once.
-deaf_socket deaf answers-never
+deaf_socket "$WORK/run/deaf" answers-never
 launch -u QT_QPA_PLATFORM -u DISPLAY XDG_CONFIG_HOME="$CONFIG" XDG_RUNTIME_DIR="$WORK/run" \
     WAYLAND_DISPLAY=deaf "$APP"
 said() { grep -q "waiting for the Wayland compositor at deaf," "$WORK/app.log"; }

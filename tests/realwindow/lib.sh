@@ -350,3 +350,29 @@ region_changed() {
 wait_for_new_region() {
     wait_until 10 region_changed "$@" || fail "region $* did not change"
 }
+
+# deaf_socket PATH QUEUE: a socket that takes clients and never answers them
+# ("answers-never"), or whose queue of new clients is full ("full").
+deaf_socket() {
+    rm -f "$1" "$WORK/deaf-ready"
+    /usr/bin/python3 - "$1" "$2" "$WORK/deaf-ready" <<'PYTHON' &
+import socket, sys, time
+path, queue, ready = sys.argv[1:4]
+server = socket.socket(socket.AF_UNIX)
+server.bind(path)
+server.listen(0 if queue == "full" else 16)
+clients = []
+while queue == "full":
+    client = socket.socket(socket.AF_UNIX)
+    client.setblocking(False)
+    try:
+        client.connect(path)
+    except BlockingIOError:
+        break
+    clients.append(client)
+open(ready, "w").close()
+time.sleep(3600)
+PYTHON
+    PIDS+=($!)
+    wait_until 5 test -e "$WORK/deaf-ready" || fail "the deaf socket was not made"
+}
