@@ -90,12 +90,19 @@ measure_scale() {
 
 # turn_while_shown SCALE: the monitor is turned upright while the picture shows (its pixels
 # become 1080 x 1920); the picture and the resolution label follow the compositor's new
-# answer.
+# answer. The program's first question after the turn finds a socket that never answers (a
+# compositor busy with the turn): it asks again until Mutter answers.
 turn_while_shown() {
+    local socket="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     start_stored 7
     wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
+    mv "$socket" "$socket.mutter"
+    deaf_socket "$socket" answers-never
     "$PY" "$HERE/mutter_scale.py" "$1" 1 >/dev/null || fail "Mutter did not turn the monitor"
     set_output_size 1080 1920
+    wait_until 30 grep -q "^farbwacht.display: output query: no answer" "$WORK/app.log" ||
+        fail "Mutter $1, turned while shown: the program did not ask the deaf socket"
+    mv "$socket.mutter" "$socket"
     wait_until 30 exact_picture ||
         fail "Mutter $1, turned while shown: $(wrong_pixels) pixels differ from the picture"
     label_reads "Bildschirm Auflösung 1080 Duded x 1920 Duded" ||
@@ -104,7 +111,32 @@ turn_while_shown() {
     stop_app
     "$PY" "$HERE/mutter_scale.py" "$1" 0 >/dev/null
     set_output_size 1920 1080
-    echo "Mutter $1, turned upright while the picture shows: exact, label 1080 x 1920"
+    echo "Mutter $1, turned upright while shown, answered late: exact, label 1080 x 1920"
+}
+
+# late_frames_while_shown SCALE: Mutter's answers reach the program 400 ms late while the
+# picture comes, so each of Qt's frames is answered later than Qt waits for it (100 ms) and Qt
+# calls its window unexposed for most of the time; the picture stays on its surface, exact
+# in every shot.
+late_frames_while_shown() {
+    local shot relayed=farbwacht-slow
+    rm -f "$WORK/slow" "$WORK/relay-ready"
+    "$PY" "$HERE/slow_relay.py" "$XDG_RUNTIME_DIR/$relayed" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" \
+        0.4 "$WORK/slow" "$WORK/relay-ready" 2>"$SESSION/relay.log" &
+    PIDS+=($!)
+    wait_until 10 test -e "$WORK/relay-ready" || fail "the relay did not start"
+    WAYLAND_DISPLAY=$relayed start_steps 3
+    wait_until 60 covered FF0000 || fail "Mutter $1, late frames: the red does not cover the output"
+    : >"$WORK/slow"
+    step picture
+    for shot in 1 2 3; do
+        wait_until 30 output_shot || fail "Mutter $1, late frames: no shot"
+        [ "$(wrong_pixels)" = 0 ] ||
+            fail "Mutter $1, late frames, shot $shot: $(wrong_pixels) pixels differ from the picture"
+    done
+    rm "$WORK/slow"
+    end_steps "Mutter $1, late frames"
+    echo "Mutter $1, every frame answered late: the picture exact in three shots"
 }
 
 for each in "${cases[@]}"; do
@@ -119,6 +151,7 @@ for each in "${cases[@]}"; do
     if [ "$1" = 1.25 ]; then
         check_steps Mutter "$1"
         turn_while_shown 1.25
+        late_frames_while_shown 1.25
         scale_changes_while_shown 1.25 1.5
     fi
     end_session
