@@ -4,7 +4,9 @@
 # program picks its platform by itself; the stored colour and the test picture cover the
 # monitor, the resolution label reads 1920 x 1080, and the picture is the monitor's own
 # pixels at every scale. Mutter 43 offers no fractional-scale protocol, and its XWayland has
-# scaled units: at 1.25 and 1.5 the picture goes on a surface of its own.
+# scaled units: at 1.25 and 1.5 the picture goes on a surface of its own. It stays exact while
+# the monitor turns, the scale changes, the compositor answers late, and the window goes to a
+# second monitor at another scale.
 #   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -12,14 +14,18 @@ STEPS=$3
 source "$(dirname "$0")/compositor_lib.sh"
 skip_unless mutter pipewire wireplumber gst-launch-1.0 dbus-daemon
 
+SHOT_MONITOR=Meta-0 # the monitor output_shot takes
 output_shot() {
     rm -f "$WORK/output.ppm"
-    "$PY" "$HERE/mutter_shot.py" "$WORK/output.ppm" Meta-0 "$OUTPUT_W" >/dev/null 2>&1 &&
+    "$PY" "$HERE/mutter_shot.py" "$WORK/output.ppm" "$SHOT_MONITOR" "$OUTPUT_W" >/dev/null 2>&1 &&
         test -s "$WORK/output.ppm"
 }
 
-# start_mutter SCALE
+# start_mutter SCALE [MONITORS]: with that many monitors of the output's size (one unless
+# given), the first at SCALE; the others are off until mutter_monitors.py lays them out.
 start_mutter() {
+    local monitors=() each
+    for each in $(seq "${2:-1}"); do monitors+=(--virtual-monitor "${OUTPUT_W}x${OUTPUT_H}"); done
     new_session
     mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
     printf "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n" \
@@ -31,7 +37,7 @@ start_mutter() {
     wireplumber >"$SESSION/wireplumber.log" 2>&1 &
     PIDS+=($!)
     export WAYLAND_DISPLAY=farbwacht-mutter
-    mutter --wayland --headless --no-x11 --virtual-monitor "${OUTPUT_W}x${OUTPUT_H}" \
+    mutter --wayland --headless --no-x11 "${monitors[@]}" \
         --wayland-display "$WAYLAND_DISPLAY" >"$SESSION/mutter.log" 2>&1 &
     PIDS+=($!)
     wait_until 60 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
@@ -39,7 +45,7 @@ start_mutter() {
     if [ "$1" != 1 ]; then
         SCALE=$1
         local applied
-        wait_until 30 eval 'applied=$("$PY" "$HERE/mutter_scale.py" "$SCALE" 2>/dev/null)' ||
+        wait_until 30 eval 'applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$SCALE" 2>/dev/null)' ||
             fail "Mutter did not take scale $1"
         awk -v a="$applied" -v b="$1" 'BEGIN { exit !(a - b < 0.0001 && b - a < 0.0001) }' ||
             fail "Mutter took $applied, not $1"
@@ -57,7 +63,7 @@ scale_changes_while_shown() {
     start_stored 7
     wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
     local applied
-    applied=$("$PY" "$HERE/mutter_scale.py" "$2") || fail "Mutter did not take scale $2"
+    applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$2") || fail "Mutter did not take scale $2"
     wait_until 30 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true # the change shows
     wait_until 30 exact_picture ||
         fail "Mutter $1 -> $applied while shown: $(wrong_pixels) pixels differ from the picture"
@@ -98,7 +104,7 @@ turn_while_shown() {
     wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
     mv "$socket" "$socket.mutter"
     deaf_socket "$socket" answers-never
-    "$PY" "$HERE/mutter_scale.py" "$1" 1 >/dev/null || fail "Mutter did not turn the monitor"
+    "$PY" "$HERE/mutter_monitors.py" "Meta-0=$1@1" >/dev/null || fail "Mutter did not turn the monitor"
     set_output_size 1080 1920
     wait_until 30 grep -q "^farbwacht.display: output query: no answer" "$WORK/app.log" ||
         fail "Mutter $1, turned while shown: the program did not ask the deaf socket"
@@ -109,7 +115,7 @@ turn_while_shown() {
         fail "Mutter $1, turned while shown: the label does not read 1080 x 1920"
     no_warnings
     stop_app
-    "$PY" "$HERE/mutter_scale.py" "$1" 0 >/dev/null
+    "$PY" "$HERE/mutter_monitors.py" "Meta-0=$1" >/dev/null
     set_output_size 1920 1080
     echo "Mutter $1, turned upright while shown, answered late: exact, label 1080 x 1920"
 }
@@ -139,6 +145,28 @@ late_frames_while_shown() {
     echo "Mutter $1, every frame answered late: the picture exact in three shots"
 }
 
+# moved_to_another_monitor: two monitors side by side, Meta-0 at 1.25 and Meta-1 at 1.5; the
+# program covers the first, which is then switched off: the window goes to the second, and
+# the picture is exact there, in that monitor's pixels.
+moved_to_another_monitor() {
+    "$PY" "$HERE/mutter_monitors.py" Meta-0=1.25 Meta-1=1.5 >/dev/null ||
+        fail "Mutter did not lay out two monitors"
+    start_stored 7
+    wait_until 60 exact_picture ||
+        fail "Mutter, two monitors: the picture is not exact on the first: $(wrong_pixels)"
+    "$PY" "$HERE/mutter_monitors.py" Meta-1=1.5 >/dev/null ||
+        fail "Mutter did not switch the first monitor off"
+    SHOT_MONITOR=Meta-1
+    wait_until 30 exact_picture ||
+        fail "Mutter, the first monitor off: $(wrong_pixels) pixels differ on the second"
+    label_reads "Bildschirm Auflösung $OUTPUT_W Duded x $OUTPUT_H Duded" ||
+        fail "Mutter, the first monitor off: the label does not read $OUTPUT_W x $OUTPUT_H"
+    no_warnings
+    stop_app
+    SHOT_MONITOR=Meta-0
+    echo "Mutter, the window's monitor at 1.25 off: exact on the other at 1.5, label in its pixels"
+}
+
 for each in "${cases[@]}"; do
     set -- $each
     start_mutter "$1"
@@ -156,4 +184,7 @@ for each in "${cases[@]}"; do
     fi
     end_session
 done
+start_mutter 1.25 2
+moved_to_another_monitor
+end_session
 echo "PASS: Mutter: covered at every scale, label in the monitor's pixels, exact where a route is"
