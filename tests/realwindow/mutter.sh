@@ -6,7 +6,8 @@
 # pixels at every scale. Mutter 43 offers no fractional-scale protocol, and its XWayland has
 # scaled units: at 1.25 and 1.5 the picture goes on a surface of its own. It stays exact while
 # the monitor turns, the scale changes, the compositor answers late, and the window goes to a
-# second monitor at another scale.
+# second monitor at another scale; without wp_viewporter (hidden or taken away by a relay) the
+# window paints it and says so.
 #   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -120,17 +121,26 @@ turn_while_shown() {
     echo "Mutter $1, turned upright while shown, answered late: exact, label 1080 x 1920"
 }
 
+# start_relay NAME OPTION...: a socket NAME in the runtime folder in front of Mutter's, which
+# changes what Mutter tells its clients as the options say (wayland_relay.py).
+start_relay() {
+    local name=$1
+    shift
+    rm -f "$WORK/relay-ready"
+    "$PY" "$HERE/wayland_relay.py" "$XDG_RUNTIME_DIR/$name" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" \
+        "$WORK/relay-ready" "$@" 2>"$SESSION/relay-$name.log" &
+    PIDS+=($!)
+    wait_until 10 test -e "$WORK/relay-ready" || fail "the relay did not start"
+}
+
 # late_frames_while_shown SCALE: Mutter's answers reach the program 400 ms late while the
 # picture comes, so each of Qt's frames is answered later than Qt waits for it (100 ms) and Qt
 # calls its window unexposed for most of the time; the picture stays on its surface, exact
 # in every shot.
 late_frames_while_shown() {
     local shot relayed=farbwacht-slow
-    rm -f "$WORK/slow" "$WORK/relay-ready"
-    "$PY" "$HERE/slow_relay.py" "$XDG_RUNTIME_DIR/$relayed" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" \
-        0.4 "$WORK/slow" "$WORK/relay-ready" 2>"$SESSION/relay.log" &
-    PIDS+=($!)
-    wait_until 10 test -e "$WORK/relay-ready" || fail "the relay did not start"
+    rm -f "$WORK/slow"
+    start_relay $relayed --late 0.4 "$WORK/slow"
     WAYLAND_DISPLAY=$relayed start_steps 3
     wait_until 60 covered FF0000 || fail "Mutter $1, late frames: the red does not cover the output"
     : >"$WORK/slow"
@@ -143,6 +153,43 @@ late_frames_while_shown() {
     rm "$WORK/slow"
     end_steps "Mutter $1, late frames"
     echo "Mutter $1, every frame answered late: the picture exact in three shots"
+}
+
+# viewporter_missing SCALE: Mutter without wp_viewporter as the program sees it: at start, it
+# says once that the compositor scales the picture, and shows the picture as Qt draws it; taken
+# away while the picture shows, the picture goes back to the window's own painting when it
+# comes next, and says why. Nothing else is warned.
+viewporter_missing() {
+    start_relay farbwacht-plain --hide wp_viewporter
+    WAYLAND_DISPLAY=farbwacht-plain start_stored 7
+    wait_until 60 picture_shown || fail "Mutter $1 without viewporter: the picture does not show"
+    [ "$(grep -c "compositor scales the test picture" "$WORK/app.log")" = 1 ] ||
+        fail "Mutter $1 without viewporter: the scaled picture is not said once"
+    grep -q "own surface" "$WORK/app.log" && fail "Mutter $1 without viewporter: own surface"
+    local others
+    others=$(grep -v "^farbwacht.display: \(output\|platform\) \|compositor scales the test" \
+        "$WORK/app.log" || true)
+    [ -z "$others" ] || fail "Mutter $1 without viewporter: the program warned: $others"
+    echo "Mutter $1 without viewporter: scaled as Qt draws it," \
+        "$(gray_pixels) gray in the gratings, said once"
+    stop_app
+
+    rm -f "$WORK/take-away"
+    start_relay farbwacht-taking --take-away wp_viewporter "$WORK/take-away"
+    WAYLAND_DISPLAY=farbwacht-taking start_steps 7
+    wait_until 60 exact_picture || fail "Mutter $1, viewporter taken: not exact at first"
+    : >"$WORK/take-away"
+    # What was bound keeps working: the picture goes to the window when it comes next, once
+    # the program has heard of the removal.
+    taken_said() {
+        step colour 4
+        step picture
+        grep -q "picture painted by the window: the compositor took a global away" "$WORK/app.log"
+    }
+    wait_until 30 taken_said || fail "Mutter $1, viewporter taken: the fallback is not said"
+    wait_until 30 picture_shown || fail "Mutter $1, viewporter taken: the picture does not show"
+    end_steps "Mutter $1, viewporter taken"
+    echo "Mutter $1, viewporter taken away while shown: the window paints the picture, said"
 }
 
 # moved_to_another_monitor: two monitors side by side, Meta-0 at 1.25 and Meta-1 at 1.5; the
@@ -180,6 +227,7 @@ for each in "${cases[@]}"; do
         check_steps Mutter "$1"
         turn_while_shown 1.25
         late_frames_while_shown 1.25
+        viewporter_missing 1.25
         scale_changes_while_shown 1.25 1.5
     fi
     end_session
