@@ -128,8 +128,9 @@ void ScreenPlacement::readScreen()
 std::optional<QRect> ScreenPlacement::waylandScreenPixels() const
 {
     // A Wayland client sees no desktop coordinates, so only the size is the output's own.
-    const auto pixels = m_outputs && !m_outputsOld ? outputPixels(*m_outputs, m_screen->name())
-                                                   : std::nullopt;
+    const auto pixels = m_outputs && !outputsUnanswered()
+                            ? outputPixels(*m_outputs, m_screen->name())
+                            : std::nullopt;
     if (!pixels)
         return std::nullopt;
     return QRect(m_screen->geometry().topLeft(), *pixels);
@@ -157,15 +158,13 @@ void ScreenPlacement::outputsAnswered(const std::optional<WaylandDisplay> &outpu
 {
     if (outputs) {
         m_outputs = outputs;
-        m_outputsOld = false;
         m_outputsBound = kOutputsFirstBound;
     } else {
         // The last answer served while the question was out; the change it was asked for
         // may have made it old, so the screen's pixels are unknown until the next answer.
-        if (m_outputsBound == kOutputsFirstBound)
+        if (!outputsUnanswered())
             qCInfo(lcDisplay, "output query: no answer within %lld ms, asking again",
                    static_cast<long long>(m_outputsBound.count()));
-        m_outputsOld = true;
         m_outputsBound = std::min(m_outputsBound * 2, kOutputsLongestBound);
     }
     if (m_askAgain || !outputs) {
@@ -180,6 +179,12 @@ void ScreenPlacement::outputsAnswered(const std::optional<WaylandDisplay> &outpu
     // that change.
     if (m_screenPixels != before)
         emit screenPixelsChanged();
+}
+
+bool ScreenPlacement::outputsUnanswered() const
+{
+    // Patience grows only while questions go unanswered, and an answer sets it back.
+    return m_outputsBound != kOutputsFirstBound;
 }
 
 void ScreenPlacement::placeOnScreenPixels()

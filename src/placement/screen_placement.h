@@ -71,6 +71,8 @@ private:
     std::optional<QRect> waylandScreenPixels() const;
     void askForOutputs();
     void outputsAnswered(const std::optional<WaylandDisplay> &outputs);
+    // The last question about the outputs went unanswered: what they said before may be old.
+    bool outputsUnanswered() const;
     void placeOnScreenPixels();
     void screenGone(QScreen *screen);
 
@@ -81,8 +83,7 @@ private:
     std::optional<QRect> m_screenPixels;
     bool m_bufferInScreenPixels = true;
     std::optional<WaylandDisplay> m_outputs;
-    bool m_outputsOld = false; // a question about them went unanswered
     std::chrono::milliseconds m_outputsBound; // the patience of the next query
-    bool m_asking = false;     // a query of the compositor runs
-    bool m_askAgain = false;   // ... and a screen changed after it began
+    bool m_asking = false;    // a query of the compositor runs
+    bool m_askAgain = false;  // ... and a screen changed after it began
 };
