@@ -48,6 +48,14 @@ def messages(sock):
             data = data[size:]
 
 
+def forward(sock, message, fds):
+    """Sends one message with its descriptors, which are ours to close then."""
+    sent = socket.send_fds(sock, [message], fds) if fds else 0
+    sock.sendall(message[sent:])
+    for fd in fds:
+        os.close(fd)
+
+
 def interface_of(message):
     length = struct.unpack_from("<I", message, 12)[0]
     return message[16:16 + length - 1].decode()
@@ -68,10 +76,7 @@ class Client:
             for target, opcode, message, fds in messages(self.client):
                 if target == DISPLAY_ID and opcode == GET_REGISTRY:
                     self.registries.add(struct.unpack_from("<I", message, 8)[0])
-                socket.send_fds(self.compositor, [message], fds) if fds else \
-                    self.compositor.sendall(message)
-                for fd in fds:
-                    os.close(fd)
+                forward(self.compositor, message, fds)
         except OSError:
             pass
         self.compositor.close()
@@ -103,10 +108,7 @@ class Client:
                 due, message, fds = item
                 if (wait := due - time.monotonic()) > 0:
                     time.sleep(wait)
-                socket.send_fds(self.client, [message], fds) if fds else \
-                    self.client.sendall(message)
-                for fd in fds:
-                    os.close(fd)
+                forward(self.client, message, fds)
         except OSError:
             pass
         self.client.close()
