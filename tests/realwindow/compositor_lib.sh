@@ -170,12 +170,18 @@ check_scale() {
         "$wrong wrong pixels, $grays gray in the gratings |"
 }
 
+# lines_beside_route PATTERN: the program's log without its route's info lines and without
+# those that match PATTERN.
+lines_beside_route() {
+    grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
+        grep -v "$1" || true
+}
+
 # no_warnings: the program's log holds nothing but its route's info lines, and the line
 # that says it waits for a compositor still starting up (a loaded machine's Mutter).
 no_warnings() {
     local others
-    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
-        grep -v "^farbwacht.display: farbwacht: waiting for the Wayland compositor at " || true)
+    others=$(lines_beside_route "^farbwacht.display: farbwacht: waiting for the Wayland compositor at ")
     [ -z "$others" ] || fail "the program warned: $others"
 }
 
@@ -214,8 +220,7 @@ end_steps() {
     # Qt 6.8's text input complains when a focused window's surface goes with a hide; that is
     # Qt's own line, not the program's.
     local others
-    others=$(grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
-        grep -v "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0" || true)
+    others=$(lines_beside_route "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0")
     [ -z "$others" ] || fail "$1: the program warned: $others"
 }
 
