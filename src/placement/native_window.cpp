@@ -46,6 +46,16 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// The window's X window, made where it is not yet. Not winId(): that marks a window native,
+// and Qt then makes every child of the window's parent native too. A dialog's would turn the
+// test window's picture and labels into X windows of their own, which take the pointer's
+// moves that the position display needs.
+xcb_window_t nativeWindow(QWidget *window)
+{
+    window->createWinId();
+    return xcb_window_t(window->internalWinId());
+}
+
 } // namespace
 
 void NativeWindow::keepOutOfTaskbar(QWidget *window)
@@ -53,7 +63,7 @@ void NativeWindow::keepOutOfTaskbar(QWidget *window)
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return;
-    const auto id = xcb_window_t(window->winId());
+    const xcb_window_t id = nativeWindow(window);
     const auto [state, skipTaskbar, skipPager] = taskbarStates(connection);
     const std::array<xcb_atom_t, 2> states{skipTaskbar, skipPager};
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
@@ -73,7 +83,7 @@ void NativeWindow::setInTaskbar(QWidget *window, bool shown)
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = xcb_window_t(window->winId());
+    message.window = nativeWindow(window);
     message.type = state;
     message.data.data32[0] = shown ? kRemove : kAdd;
     message.data.data32[1] = skipTaskbar;
@@ -92,7 +102,7 @@ std::optional<QPoint> NativeWindow::pointerInDevicePixels(QWidget *window)
     if (!connection || !window->windowHandle())
         return std::nullopt;
     xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(
-        connection, xcb_query_pointer(connection, xcb_window_t(window->winId())), nullptr);
+        connection, xcb_query_pointer(connection, nativeWindow(window)), nullptr);
     std::optional<QPoint> at;
     if (reply && reply->same_screen)
         at = QPoint(reply->win_x, reply->win_y);
@@ -131,7 +141,7 @@ void NativeWindow::setDeviceGeometry(QWidget *window, const QRect &pixels)
     const std::array<std::uint32_t, 4> values{std::uint32_t(pixels.x()), std::uint32_t(pixels.y()),
                                               std::uint32_t(pixels.width()),
                                               std::uint32_t(pixels.height())};
-    xcb_configure_window(connection, xcb_window_t(window->winId()),
+    xcb_configure_window(connection, nativeWindow(window),
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values.data());

@@ -36,6 +36,17 @@ public:
     QColor BackColor() const { return m_backColor; }
     const TimedChange &timedChange() const { return *m_timedChange; }
 
+    // The context menu's entries after the colours (kColourEntries), in menu order;
+    // separators have no member and the caption "-".
+    struct MenuEntry
+    {
+        const char *name;
+        const char *caption; // UTF-8
+        QAction *Farbwacht::*member;
+        bool checkable;
+    };
+    static const std::array<MenuEntry, 10> kFurtherEntries;
+
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and follows that screen from then on. `outputs`: the
     // Wayland compositor's, as the start learnt them. `pictureSurface`: the test picture goes
@@ -74,16 +85,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The menu table assigns the further entries through these.
-    struct MenuEntry
-    {
-        const char *name;
-        const char *caption;
-        QAction *Farbwacht::*member;
-        bool checkable;
-    };
-    static const std::array<MenuEntry, 10> kFurtherEntries;
-
     void buildMenu();
     QAction *newEntry(const char *caption, bool separator);
     void connectHandlers();

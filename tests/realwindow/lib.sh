@@ -289,6 +289,21 @@ menu_keys() {
     fail "the menu took no keys"
 }
 
+# menu_choose CAPTION: in the open menu, chooses the entry with that caption. Where it is comes
+# from the program's own menu table (label_probe menu, $PROBE), so an entry added above it
+# moves the keys with it.
+menu_choose() {
+    local keys=() caption
+    while IFS= read -r caption; do
+        if [ "$caption" = "$1" ]; then
+            menu_keys "${keys[@]}" Return
+            return 0
+        fi
+        [ "$caption" = "-" ] || keys+=(Down) # the keys pass over separators
+    done < <("$PROBE" menu)
+    fail "the menu has no entry \"$1\""
+}
+
 # gratings_on X Y W H: where the test picture's one-pixel gratings are when the picture is
 # stretched over that rectangle of the screen, as X Y W H, two pixels in from each edge, where
 # the stretching may blend them with the panel. The layout comes from the picture's own

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The test picture in a real window on a 1280 x 1024 screen: stretched over the whole screen,
-# restored at the next start; and the position label following the pointer.
+# restored at the next start; and the position label following the pointer, over the picture
+# and both labels, after every dialog and every colour.
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
 
 start_xvfb 1280x1024
+# An automatic change set by hand to one tick: started below, it paints one colour and ends.
+mkdir -p "$CONFIG/farbwacht"
+printf '[Setup]\nMSTime=15\nCombo_Brek=0\n' >"$CONFIG/farbwacht/Duded.ini"
 start_app
 wait_for_region FFFFFF 0 50 1280 974
 
@@ -21,9 +25,8 @@ label_widened() {
 }
 wait_until 5 label_widened || fail "the position label did not follow the pointer ($narrow, $wide)"
 
-# "Testbild" is the fourth entry from the bottom.
 open_menu 640 600
-menu_keys Up Up Up Up Return
+menu_choose "Testbild"
 
 check_picture() {
     # Corner squares beside their arrows, and grid cells, at their stretched places
@@ -43,8 +46,85 @@ check_picture() {
 check_picture
 ini_has "Index=7"
 
+# The position label follows the pointer over the picture and over both labels, and goes on
+# doing so after every dialog and after every colour and back. The pointer goes to each of
+# four places in turn, so the label's text changes with every move.
+places=("700 600" "1100 900" "130 10" "640 10") # picture, picture, position label, resolution label
+follows=0
+label_follows() { # AFTER-WHAT
+    local place
+    for place in "${places[@]}"; do
+        keep_region 98 0 300 20
+        xdotool mousemove $place
+        wait_until 5 region_changed 98 0 300 20 ||
+            fail "after $1 the position label did not follow the pointer to $place"
+    done
+    follows=$((follows + 1))
+}
+picture_again() { # the test picture chosen again from the menu
+    open_menu 640 600
+    menu_choose "Testbild"
+    wait_for_region C0C0C0 66 946 8 76
+}
+change_dialog() { # opens "Auto wechsel" and prints the dialog's place as X Y
+    local dialog X Y WIDTH HEIGHT SCREEN WINDOW
+    open_menu 640 600 >&2
+    menu_choose "Auto wechsel" >&2
+    dialog=$(wait_for_window "^Automatisches Umschalten$")
+    wait_for_focus "$dialog" >&2
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    echo "$X $Y"
+}
+dialog_closed() {
+    wait_until 10 window_gone "^Automatisches Umschalten$" || fail "the change dialog stayed"
+}
+label_follows "the picture was chosen"
+
+read -r x y <<<"$(change_dialog)"
+xdotool mousemove --sync $((x + 173)) $((y + 153)) click 1 # Abbruch (132, 140, 83 x 27)
+dialog_closed
+label_follows "Abbruch in the change dialog"
+
+change_dialog >/dev/null
+xdotool key Tab Tab space # from the pause list to Abbruch
+dialog_closed
+label_follows "Abbruch by the keyboard"
+
+read -r x y <<<"$(change_dialog)"
+xdotool mousemove --sync $((x + 259)) $((y + 153)) click 1 # Start (218, 140, 83 x 27)
+dialog_closed
+wait_for_change C0C0C0 66 946 8 76 # the change's one tick, its last
+picture_again
+label_follows "Start in the change dialog"
+
+for cancel in Escape Return; do # the colour chooser cancelled, then taken
+    open_menu 640 600
+    menu_choose "andere Farbe"
+    wait_for_focus "$(wait_for_window "Farbauswahl|Select Colo")"
+    xdotool key "$cancel"
+    wait_until 10 window_gone "Farbauswahl|Select Colo" || fail "the colour chooser stayed"
+    [ "$cancel" = Escape ] || picture_again
+    label_follows "the colour chooser closed with $cancel"
+done
+
+open_menu 640 600
+menu_choose "Copyright"
+wait_for_focus "$(wait_for_window "^Copyright$")"
+xdotool key Return
+wait_until 10 window_gone "^Copyright$" || fail "the About box stayed"
+label_follows "the About box"
+
+while IFS= read -r colour; do
+    open_menu 640 600
+    menu_choose "$colour"
+    wait_for_change C0C0C0 66 946 8 76
+    picture_again
+    label_follows "\"$colour\" and the picture again"
+done < <("$PROBE" fixed-colours)
+echo "the position label followed the pointer after $follows steps"
+
 open_menu 30 400
-menu_keys Up Up Return
+menu_choose "Ende"
 wait_for_exit
 
 start_app
