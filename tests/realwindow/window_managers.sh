@@ -102,8 +102,16 @@ for wm in openbox xfwm4; do
     skips_taskbar "$dialog" ||
         fail "$wm: the change dialog is in the task bar: $(xprop -id "$dialog" _NET_WM_STATE)"
     minimised_comes_back "Automatisches Umschalten"
-    xdotool key Tab Tab space # Abbruch
+    xdotool key alt+F4 # the window manager closes it, as its close box does
+    wait_until 10 window_gone "^Automatisches Umschalten$" || fail "$wm: the change dialog stayed"
     whole_screen FF0000
+    # The position label goes on following the pointer over itself.
+    for place in "130 10" "170 10" "130 10"; do
+        keep_region 98 0 300 20
+        xdotool mousemove $place
+        wait_until 5 region_changed 98 0 300 20 ||
+            fail "$wm: after the close box the position label did not follow the pointer to $place"
+    done
 
     # Minimised on its own, the test window shows in the task bar until it is back, and then
     # covers the screen out of the task bar again.
