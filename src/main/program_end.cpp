@@ -39,6 +39,13 @@ std::atomic<SettingsStore *> &storeToFinishAtExit()
 void onEndingSignal(int number)
 {
     const int savedErrno = errno;
+    // The first ending signal asks for a tidy end; any second one, of whatever kind, ends the
+    // process at once (SA_RESETHAND would reset only the kind that came).
+    struct sigaction ending {};
+    ending.sa_handler = SIG_DFL;
+    sigemptyset(&ending.sa_mask);
+    for (const int each : kEndingSignals)
+        ::sigaction(each, &ending, nullptr);
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe().load(), &byte, 1);
     errno = savedErrno;
@@ -83,7 +90,7 @@ ProgramEnd::ProgramEnd(SettingsStore &store, QObject *parent)
         connect(m_notifier, &QSocketNotifier::activated, this, &ProgramEnd::onSignal);
         struct sigaction action {};
         action.sa_handler = onEndingSignal;
-        action.sa_flags = SA_RESTART | SA_RESETHAND; // a second one ends the process at once
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         for (const int number : kEndingSignals)
             ::sigaction(number, &action, nullptr);

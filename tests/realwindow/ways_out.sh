@@ -44,6 +44,25 @@ for way in TERM HUP INT; do
         "$(($(now_ms) - sent)) ms after the signal with status $status"
 done
 
+# A second ending signal, of another kind than the first, ends the process at once, where the
+# first waits for a disk that takes a minute.
+printf '[Status]\nIndex=0\n' >"$INI"
+launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" SLOW_SYNC_MS=60000 "$APP"
+wait_for_region FFFFFF 0 50 800 550
+open_menu 400 300
+menu_keys Down Down Return # "Grundfarbe Rot"
+wait_for_region FF0000 0 50 800 550
+kill -s TERM "$APP_PID"
+wait_until 3 app_window_gone || fail "SIGTERM: the window stayed"
+sent=$(now_ms)
+kill -s INT "$APP_PID"
+wait_for_exit 10
+status=0
+wait "$APP_PID" || status=$?
+[ "$status" = 130 ] || fail "SIGINT after SIGTERM: exit status $status, not 130"
+echo "SIGINT after SIGTERM: the process ended $(($(now_ms) - sent)) ms after the second signal"
+rm -f "$CONFIG"/farbwacht/*.new # what the disk was still writing when the user insisted
+
 # The X server goes: Qt ends the process from inside its event loop.
 xvfb_pid=${PIDS[0]}
 choose_red_on_a_slow_disk
