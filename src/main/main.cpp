@@ -13,6 +13,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 
@@ -20,6 +21,10 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // A message that cannot be written (standard error a pipe whose reader has gone) is
+    // dropped: the write fails with EPIPE instead of ending the process before it shows, or
+    // with the user's last choice unwritten. Qt's display connections ask for no signal.
+    std::signal(SIGPIPE, SIG_IGN);
     dropUnsoundScaleFactor();
     DisplayRoute::Start route = DisplayRoute::applyBeforeQtStarts(PictureSubsurface::built());
     // The program takes no command line: Qt gets the program's name alone, so that none of

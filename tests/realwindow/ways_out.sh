@@ -3,7 +3,8 @@
 # Rot" is chosen and, while it waits for the disk, the program is sent SIGTERM (a session's
 # logout), SIGHUP (a closed terminal) or SIGINT (Ctrl+C), or its X server is killed: the
 # window goes at once, red is on the disk when the process has ended, nothing is left over
-# beside the file, and a signal still shows in the exit status.
+# beside the file, and a signal still shows in the exit status. A standard error that nobody
+# reads any more does not end it.
 #   ways_out.sh FARBWACHT SLOW_DISK_SHIM
 source "$(dirname "$0")/lib.sh"
 SHIM=$2
@@ -62,6 +63,30 @@ wait "$APP_PID" || status=$?
 [ "$status" = 130 ] || fail "SIGINT after SIGTERM: exit status $status, not 130"
 echo "SIGINT after SIGTERM: the process ended $(($(now_ms) - sent)) ms after the second signal"
 rm -f "$CONFIG"/farbwacht/*.new # what the disk was still writing when the user insisted
+
+# Standard error is a pipe whose reader has gone: Qt's warning at start (no XDG_RUNTIME_DIR)
+# and the store's line about a failed sync cannot be written. They are dropped; the program
+# shows, keeps the choice and ends by the signal, not by SIGPIPE.
+exec {gone}> >(:)
+wait $! # the reader has ended
+printf '[Status]\nIndex=0\n' >"$INI"
+: >"$WORK/app.log"
+env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" \
+    FAIL_SYNCS=1 "$APP" >"$WORK/app.log" 2>&"$gone" &
+APP_PID=$!
+PIDS+=("$APP_PID")
+exec {gone}>&-
+wait_for_region FFFFFF 0 50 800 550
+open_menu 400 300
+menu_keys Down Down Return # "Grundfarbe Rot"
+wait_for_region FF0000 0 50 800 550
+wait_until 10 grep -qxF "Index=3" "$INI" || fail "closed stderr: the choice was not stored"
+kill -s TERM "$APP_PID"
+wait_for_exit 30
+status=0
+wait "$APP_PID" || status=$?
+kept_red "closed stderr" "$status" 143
+echo "closed stderr: the program ran on, stored the choice and ended by the signal"
 
 # The X server goes: Qt ends the process from inside its event loop.
 xvfb_pid=${PIDS[0]}
