@@ -71,8 +71,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://farbwacht.example.org")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without the translations Qt's colour chooser speaks English; without the Wayland platform
-# the program cannot start on a Wayland-only desktop.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
+# the program cannot start on a Wayland-only desktop; without Liberation Sans Narrow (its own
+# package since Debian 13) the labels are shrunk to fit their boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-translations-l10n, qt6-wayland, fonts-liberation-sans-narrow | fonts-liberation")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -5,11 +5,25 @@
 #   install-deps.sh [--tests | --list-build | --list-tests]
 set -euo pipefail
 
+# Liberation Sans Narrow, whose widths fit the labels' boxes at the sizes they were laid out
+# for: a package of its own since Debian 13 and Ubuntu 24.04, part of fonts-liberation
+# before. Which one this system has is known once the package lists are read.
+narrow_font=fonts-liberation-sans-narrow
+narrow_font_package() {
+    if apt-cache show fonts-liberation-sans-narrow >/dev/null 2>&1 ||
+        ! apt-cache show fonts-liberation >/dev/null 2>&1; then
+        echo fonts-liberation-sans-narrow
+    else
+        echo fonts-liberation
+    fi
+}
+
 build=(
     build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev    # build
     libxcb1-dev libxcb-randr0-dev                                         # the X server directly
     libwayland-dev wayland-protocols                                      # the compositor directly
     fonts-dejavu-core qt6-translations-l10n qt6-wayland                   # run: fonts, German, Wayland
+    "$narrow_font"                                                        # the labels' face
 )
 tests=(
     ninja-build                                                           # the tests' builds
@@ -25,7 +39,7 @@ tests=(
 )
 
 case ${1:-} in
---list-build) printf '%s\n' "${build[@]}"; exit 0 ;;
+--list-build) printf '%s\n' "${build[@]/#$narrow_font/$(narrow_font_package)}"; exit 0 ;;
 --list-tests) printf '%s\n' "${tests[@]}"; exit 0 ;;
 --tests) packages=("${build[@]}" "${tests[@]}") ;;
 "") packages=("${build[@]}") ;;
@@ -34,7 +48,9 @@ esac
 
 missing=()
 for package in "${packages[@]}"; do
-    if ! grep -q "install ok installed" <<<"$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)"; then
+    if [ "$package" = "$narrow_font" ]; then
+        fc-list -q "Liberation Sans Narrow" 2>/dev/null || missing+=("$package")
+    elif ! grep -q "install ok installed" <<<"$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)"; then
         missing+=("$package")
     fi
 done
@@ -44,4 +60,5 @@ sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
+missing=("${missing[@]/#$narrow_font/$(narrow_font_package)}")
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

@@ -27,7 +27,7 @@ mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 packages=build-essential,cmake,ninja-build,pkg-config,qt6-base-dev,qt6-base-private-dev,\
 gir1.2-glib-2.0-dev,gir1.2-glib-2.0,libxcb1-dev,libxcb-randr0-dev,\
 libwayland-dev,wayland-protocols,qt6-wayland,\
-fonts-dejavu-core,xvfb,xauth,xdotool,x11-utils,x11-xserver-utils,strace,python3
+fonts-dejavu-core,fonts-liberation-sans-narrow,xvfb,xauth,xdotool,x11-utils,x11-xserver-utils,strace,python3
 
 command -v debootstrap >/dev/null || {
     apt-get update -qq

@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -306,18 +308,15 @@ void TestAutoChangeDialog::windowAndControlsKeepTheirLayout()
         QCOMPARE(label->text(), text);
         QVERIFY(label->wordWrap());
         QCOMPARE(label->font().bold(), name == "Label1"_L1);
-        // The wrapped text fits the label's box, nothing cut off, at the largest size that
-        // does: a quarter point more would not fit, unless it is the dialog's own size.
-        const auto fits = [&](const QFont &font) {
-            const QRect used = QFontMetrics(font).boundingRect(
-                QRect(QPoint(), QSize(place.width(), 1000)), Qt::TextWordWrap, text);
-            return used.height() <= place.height() && used.width() <= place.width();
-        };
-        QVERIFY2(fits(label->font()), qPrintable(QString::number(label->font().pointSizeF())));
-        QFont larger = label->font();
-        larger.setPointSizeF(larger.pointSizeF() + 0.25);
-        QVERIFY2(label->font().pointSizeF() >= 8.25 || !fits(larger),
-                 qPrintable(QString::number(label->font().pointSizeF())));
+        // The wrapped text fits the label's box, nothing cut off, at the dialog's own 8.25 pt
+        // in the face the start command installs: no label is shrunk to fit.
+        const QRect used = QFontMetrics(label->font()).boundingRect(
+            QRect(QPoint(), QSize(place.width(), 1000)), Qt::TextWordWrap, text);
+        QVERIFY2(used.height() <= place.height() && used.width() <= place.width(),
+                 qPrintable(u"%1 x %2"_s.arg(used.width()).arg(used.height())));
+        QVERIFY2(label->font().pointSizeF() == 8.25,
+                 qPrintable(u"%1 pt in %2"_s.arg(label->font().pointSizeF())
+                                .arg(QFontInfo(label->font()).family())));
     } else if (auto *button = qobject_cast<QPushButton *>(control)) {
         QCOMPARE(button->text(), text);
         QVERIFY(!button->isDefault());

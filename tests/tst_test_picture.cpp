@@ -6,6 +6,8 @@
 #include "strict_warnings.h"
 #include "test_program.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSet>
 #include <QTest>
@@ -289,6 +291,8 @@ void TestTestPicture::testbildAtScreenSizes_data()
                                  << u"Bildschirm Auflösung 1920 Duded x 1080 Duded"_s << 800;
     QTest::newRow("1280 x 1024") << QSize(1280, 1024)
                                  << u"Bildschirm Auflösung 1280 Duded x 1024 Duded"_s << 480;
+    QTest::newRow("3840 x 2160") << QSize(3840, 2160)
+                                 << u"Bildschirm Auflösung 3840 Duded x 2160 Duded"_s << 1760;
 }
 
 void TestTestPicture::testbildAtScreenSizes()
@@ -307,6 +311,12 @@ void TestTestPicture::testbildAtScreenSizes()
     QCOMPARE(f.window.ImageTestBild->devicePixels(), screen);
     QCOMPARE(f.window.Höhe->text(), text);
     QCOMPARE(f.window.Höhe->geometry(), QRect(left, 0, 320, 20));
+    // At its own 12 pt, in the face the start command installs, the text fits on one line.
+    QTRY_VERIFY(!f.window.Höhe->isHidden());
+    QVERIFY2(f.window.Höhe->font().pointSizeF() == 12,
+             qPrintable(u"%1 pt in %2"_s.arg(f.window.Höhe->font().pointSizeF())
+                            .arg(QFontInfo(f.window.Höhe->font()).family())));
+    QVERIFY(QFontMetrics(f.window.Höhe->font()).horizontalAdvance(text) <= 320);
     // The icon and both labels lie above the picture.
     const QWidgetList children = [&f] {
         QWidgetList list;
@@ -334,13 +344,14 @@ void TestTestPicture::resolutionLabelFitsAfterModeChange()
     QTRY_VERIFY(!f.window.Höhe->isHidden());
     const QFont before = f.window.Höhe->font();
 
-    // The screen gets a new mode while the picture shows: a longer text in the same box.
-    // The window is hidden meanwhile, so that no half-gigabyte backing store is made for a
-    // 16K screen, and the mode's resize is handled at once.
+    // The screen gets a new mode while the picture shows: a longer text in the same box,
+    // seven digits a side so that even the narrow face needs a smaller size (where the face
+    // is missing, the last resort). The window is hidden meanwhile, so that no backing store
+    // is made for it, and the mode's resize is handled at once.
     f.window.hide();
-    f.window.resize(15360, 8640);
+    f.window.resize(1000000, 1000000);
     f.window.Form_Resize();
-    const QString text = u"Bildschirm Auflösung 15360 Duded x 8640 Duded"_s;
+    const QString text = u"Bildschirm Auflösung 1000000 Duded x 1000000 Duded"_s;
     QCOMPARE(f.window.Höhe->text(), text);
     const QFont fitted = fontFittingBox(EmbossedLabel::classicFont(), text, f.window.Höhe->size());
     QVERIFY2(fitted != before, "the longer text should need a smaller font");

@@ -25,8 +25,8 @@ chmod 644 "$deb"
 info=$(dpkg-deb -I "$deb")
 # grep -q leaves a pipe early, which pipefail would count as a failure of the writer.
 grep -q "Depends:.*libqt6widgets6" <<<"$info" || { echo "FAIL: no computed dependencies"; exit 1; }
-grep -qx " Recommends: qt6-translations-l10n, qt6-wayland" <<<"$info" ||
-    { echo "FAIL: the package recommends neither the German Qt texts nor Wayland"; exit 1; }
+grep -qx " Recommends: qt6-translations-l10n, qt6-wayland, fonts-liberation-sans-narrow | fonts-liberation" <<<"$info" ||
+    { echo "FAIL: the package does not recommend the German Qt texts, Wayland and the labels' face"; exit 1; }
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\.||' | grep -v '/$')
 for file in /usr/share/doc/farbwacht/changelog.gz /usr/share/doc/farbwacht/copyright \
             /usr/share/man/man1/farbwacht.1.gz; do

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mapfile -t build < <(bash "$SOURCE/scripts/install-deps.sh" --list-build)
 [ ${#build[@]} -le 15 ] || fail "the start command installs ${#build[@]} packages"
-runtime=(fonts-dejavu-core qt6-translations-l10n qt6-wayland)
+runtime=(fonts-dejavu-core fonts-liberation fonts-liberation-sans-narrow qt6-translations-l10n qt6-wayland)
 
 # The start command's configuration, every file it opens or runs traced.
 strace -f -qq -e trace=%file -o "$WORK/trace" \
