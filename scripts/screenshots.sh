@@ -7,15 +7,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFARBWACHT_TESTS=OFF \
-    -DFARBWACHT_BENCH=OFF >/dev/null
-cmake --build build/release -j"$(nproc)" >/dev/null
+# The program, and the tests' reader of the screen's pixels.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFARBWACHT_TESTS=ON -DFARBWACHT_BENCH=OFF \
+    >/dev/null
+cmake --build build/release -j"$(nproc)" --target farbwacht x_pixels >/dev/null
 
 source tests/realwindow/lib.sh build/release/farbwacht
 out=docs/screenshots
 mkdir -p "$out"
 save() { # NAME CROP RESIZE
-    convert "$WORK/shot.png" -crop "$2" +repage -resize "$3" -strip "PNG8:$out/$1.png"
+    convert "$WORK/shot.ppm" -crop "$2" +repage -resize "$3" -strip "PNG8:$out/$1.png"
 }
 
 start_xvfb 1024x768
@@ -50,8 +51,8 @@ wait_for_change 000000 300 500 20 20
 xdotool key Down Down Down Down Down Down Down Return
 dialog=$(wait_for_window "Automatisches Umschalten")
 sleep 0.3
-import -frame -window "$dialog" "$WORK/shot.png"
-save dialog "$(identify -format '%wx%h+0+0' "$WORK/shot.png")" 100%
+import -frame -window "$dialog" "$WORK/shot.ppm"
+save dialog "$(identify -format "%wx%h+0+0" "$WORK/shot.ppm")" 100%
 xdotool key Tab Tab space
 
 ls -l "$out"
