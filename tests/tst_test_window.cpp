@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,6 +56,7 @@ private slots:
     void chooser();
     void choiceInTheChooserWinsOverANestedChange();
     void realChooserOpensOnStoredColour();
+    void chooserAtStartOpensMidScreen();
     void resolutionLabelFollowsResize_data();
     void resolutionLabelFollowsResize();
     void iconHidesOnTimerTick();
@@ -409,6 +411,27 @@ void TestTestWindow::realChooserOpensOnStoredColour()
     QCOMPARE(f.window.BackColor(), kGreen);
     QCOMPARE(f.farbwacht(u"Color"_s, u"Color"_s), u"65280"_s);
     QCOMPARE(f.marks(), (QStringList{u"ColorIndex(6)"_s, u"Bildpunktanzeige"_s}));
+}
+
+void TestTestWindow::chooserAtStartOpensMidScreen()
+{
+    // Stored "andere Farbe": the chooser opens at start, before the window shows, in the
+    // middle of the screen the window will cover rather than in a corner of it.
+    WindowFixture f;
+    f.setFarbwacht(u"Status"_s, u"Index"_s, u"6"_s);
+    f.window.realChooser = true;
+    QRect opened;
+    answerNextModal<QColorDialog>([&opened](QColorDialog *dialog) {
+        opened = dialog->geometry();
+        dialog->reject();
+    });
+    f.window.Form_Load();
+    QVERIFY(opened.isValid());
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Within a window frame's few pixels of the middle.
+    QVERIFY2((opened.center() - middle).manhattanLength() <= 10,
+             qPrintable(u"the chooser lies at %1,%2, %3 x %4"_s.arg(opened.x())
+                            .arg(opened.y()).arg(opened.width()).arg(opened.height())));
 }
 
 void TestTestWindow::resolutionLabelFollowsResize_data()

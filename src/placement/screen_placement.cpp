@@ -46,11 +46,17 @@ void ScreenPlacement::setWaylandOutputs(std::optional<WaylandDisplay> outputs)
     m_outputs = std::move(outputs);
 }
 
+QScreen *ScreenPlacement::screen() const
+{
+    if (m_screen)
+        return m_screen;
+    QScreen *underPointer = QGuiApplication::screenAt(QCursor::pos());
+    return underPointer ? underPointer : QGuiApplication::primaryScreen();
+}
+
 void ScreenPlacement::coverScreenAtPointer()
 {
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen *screen = this->screen();
     // The start asked the compositor unless the user named the platform.
     if (onWayland() && !m_outputs)
         askForOutputs();

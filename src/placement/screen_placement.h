@@ -30,6 +30,10 @@ public:
     // they are asked for again, off the window thread.
     void setWaylandOutputs(std::optional<WaylandDisplay> outputs);
 
+    // The screen the window covers, or, before it is shown, the one it will cover: the one
+    // under the pointer.
+    QScreen *screen() const;
+
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and keeps the window out of task bars. From then on the
     // window follows its screen: a new mode, a move to another screen, and the screen going

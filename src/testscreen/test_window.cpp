@@ -341,6 +341,14 @@ std::optional<QColor> Farbwacht::chooseColour(const QColor &initial)
         CommonDialog->setOption(QColorDialog::DontUseNativeDialog);
     }
     CommonDialog->setCurrentColor(initial);
+    // Qt centres a dialog over its parent, even one not yet shown, whose place is not yet the
+    // screen's: at start the chooser goes to the middle of the screen the window will cover.
+    if (!isVisible()) {
+        CommonDialog->ensurePolished(); // its style and fonts, which set its size
+        CommonDialog->adjustSize();
+        const QRect screen = m_placement->screen()->availableGeometry();
+        CommonDialog->move(screen.center() - CommonDialog->rect().center());
+    }
     if (CommonDialog->exec() != QDialog::Accepted)
         return std::nullopt;
     return CommonDialog->selectedColor();
