@@ -24,6 +24,7 @@ Q_DECLARE_METATYPE(DisplayRoute::Platform)
 Q_DECLARE_METATYPE(std::vector<QSize>)
 Q_DECLARE_METATYPE(std::optional<std::vector<QSize>>)
 Q_DECLARE_METATYPE(std::optional<QSize>)
+Q_DECLARE_METATYPE(std::optional<WaylandDisplay>)
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -96,6 +97,8 @@ private slots:
     void screenFindsItsOutput_data();
     void screenFindsItsOutput();
     void userPlatformWins();
+    void reasonSaysWhatHappened_data();
+    void reasonSaysWhatHappened();
     void stoppedServersBoundTheAnswer();
     void silentCompositorSendsTheProgramToX11_data();
     void silentCompositorSendsTheProgramToX11();
@@ -188,6 +191,7 @@ void TestDisplayRoute::choice()
 
     bool asked = false;
     DisplayRoute::Facts facts;
+    facts.waylandNamed = true;
     facts.wayland = WaylandDisplay{outputs, fractionalScale, viewporter};
     facts.qtDrawsFractional = qtDrawsFractional;
     facts.pictureSurfaceBuilt = built;
@@ -279,6 +283,33 @@ void TestDisplayRoute::userPlatformWins()
     facts.platformNamed = true;
     facts.waylandSilent = true;
     QCOMPARE(DisplayRoute::choose(facts).platform, Platform::AsQtChooses);
+}
+
+void TestDisplayRoute::reasonSaysWhatHappened_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<std::optional<WaylandDisplay>>("wayland");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("none named") << false << std::optional<WaylandDisplay>()
+                                << u"WAYLAND_DISPLAY names no Wayland compositor"_s;
+    QTest::newRow("named, not reached") << true << std::optional<WaylandDisplay>()
+                                        << u"the Wayland compositor named could not be reached"_s;
+    QTest::newRow("no outputs") << true << std::optional(WaylandDisplay{{}, false})
+                                << u"the Wayland compositor told of no outputs"_s;
+}
+
+// The display log's line says why Qt chooses: what happened, not a guess.
+void TestDisplayRoute::reasonSaysWhatHappened()
+{
+    QFETCH(bool, named);
+    QFETCH(std::optional<WaylandDisplay>, wayland);
+    QFETCH(QString, reason);
+    DisplayRoute::Facts facts;
+    facts.waylandNamed = named;
+    facts.wayland = wayland;
+    const DisplayRoute::Choice choice = DisplayRoute::choose(facts);
+    QCOMPARE(choice.platform, Platform::AsQtChooses);
+    QCOMPARE(QString::fromUtf8(choice.reason), reason);
 }
 
 // A compositor or X server that was stopped (SIGSTOP) accepts the connection and never

@@ -58,8 +58,12 @@ Choice choose(const Facts &facts)
         return {Platform::Wayland,
                 "the Wayland compositor did not answer in time, and no X server is named",
                 facts.pictureSurfaceBuilt};
-    if (!facts.wayland || facts.wayland->outputs.empty())
-        return {Platform::AsQtChooses, "no Wayland compositor answered"};
+    if (!facts.waylandNamed)
+        return {Platform::AsQtChooses, "WAYLAND_DISPLAY names no Wayland compositor"};
+    if (!facts.wayland)
+        return {Platform::AsQtChooses, "the Wayland compositor named could not be reached"};
+    if (facts.wayland->outputs.empty())
+        return {Platform::AsQtChooses, "the Wayland compositor told of no outputs"};
     const auto &outputs = facts.wayland->outputs;
     if (std::all_of(outputs.cbegin(), outputs.cend(), [&](const WaylandOutput &output) {
             return waylandExact(output, facts.wayland->fractionalScale, facts.qtDrawsFractional);
@@ -89,7 +93,8 @@ Start applyBeforeQtStarts(bool pictureSurfaceBuilt)
 {
     Facts facts;
     facts.platformNamed = !qgetenv("QT_QPA_PLATFORM").isEmpty();
-    if (!facts.platformNamed && !qgetenv("WAYLAND_DISPLAY").isEmpty())
+    facts.waylandNamed = !qgetenv("WAYLAND_DISPLAY").isEmpty();
+    if (!facts.platformNamed && facts.waylandNamed)
         facts.wayland = readWaylandDisplay(kWaylandBound, &facts.waylandSilent);
     facts.qtDrawsFractional = QLibraryInfo::version() >= QVersionNumber(6, 5);
     facts.pictureSurfaceBuilt = pictureSurfaceBuilt;
@@ -108,7 +113,7 @@ Start applyBeforeQtStarts(bool pictureSurfaceBuilt)
     const Choice choice = choose(facts);
     // Qt's connection waits for the compositor without end: the user learns why nothing shows.
     if (facts.waylandSilent && !facts.xDisplayNamed)
-        qCWarning(lcDisplay, "farbwacht: waiting for the Wayland compositor at %s, which has not "
+        qCWarning(lcDisplay, "waiting for the Wayland compositor at %s, which has not "
                            "answered for %lld ms",
                   qgetenv("WAYLAND_DISPLAY").constData(), qlonglong(kWaylandBound.count()));
     // Qt's Wayland platform is a package of its own (qt6-wayland, recommended only): without
@@ -119,7 +124,7 @@ Start applyBeforeQtStarts(bool pictureSurfaceBuilt)
     qCInfo(lcDisplay, "platform %s with Qt %s: %s", platform ? platform : "as Qt chooses",
            qVersion(), choice.reason);
     if (choice.pictureScaled)
-        qCWarning(lcDisplay, "farbwacht: at this display scale the compositor scales the test "
+        qCWarning(lcDisplay, "at this display scale the compositor scales the test "
                              "picture: its one-pixel lines are not the monitor's pixels%s",
                   facts.pictureSurfaceBuilt ? " (the compositor offers no wp_viewporter)"
                                             : " (built without Qt's private QPA header)");

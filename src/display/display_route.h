@@ -30,6 +30,7 @@ struct Choice
 struct Facts
 {
     bool platformNamed = false; // QT_QPA_PLATFORM is set: the user's word wins
+    bool waylandNamed = false;  // WAYLAND_DISPLAY names a compositor
     std::optional<WaylandDisplay> wayland;
     bool waylandSilent = false; // a compositor is there, but it did not answer in time
     bool xDisplayNamed = false; // DISPLAY names an X server to go to instead
