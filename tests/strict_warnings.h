@@ -15,8 +15,8 @@ inline void failOnUnexpectedWarnings(StoreFailures store = StoreFailures::Unexpe
     QTest::failOnWarning(QRegularExpression(
         store == StoreFailures::Unexpected
             ? QStringLiteral("^(?!This plugin does not support )")
-            : QStringLiteral("^(?!This plugin does not support |farbwacht: cannot (read|write) "
-                             "|farbwacht: gave up storing in )")));
+            : QStringLiteral("^(?!This plugin does not support |cannot (read|write) "
+                             "|gave up storing in )")));
 }
 
 // The store's word, once while it runs and once at its end, that a settings file of the folder
@@ -24,8 +24,8 @@ inline void failOnUnexpectedWarnings(StoreFailures store = StoreFailures::Unexpe
 inline void expectUnwritable(const QString &file, const QString &values)
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        QStringLiteral("^farbwacht: cannot write .*/%1 \\(.*\\); trying again$").arg(file)));
+        QStringLiteral("^cannot write .*/%1 \\(.*\\); trying again$").arg(file)));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        QStringLiteral("^farbwacht: gave up storing in .*/%1: %2 \\(.*\\)$")
+        QStringLiteral("^gave up storing in .*/%1: %2 \\(.*\\)$")
             .arg(file, QRegularExpression::escape(values))));
 }

@@ -637,7 +637,7 @@ void TestHostileStore::failedReadsNeverWriteADefault()
     SlowDisk disk;
     disk.fail(failures, 0, 0);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        u"^farbwacht: cannot read .*/Farbwacht.ini \\(open: Input/output error\\); trying again$"_s));
+        u"^cannot read .*/Farbwacht.ini \\(open: Input/output error\\); trying again$"_s));
     {
         SettingsStore store(dir.path(), patientWaits());
         QSignalSpy late(&store, &SettingsStore::readLate);
@@ -665,7 +665,7 @@ void TestHostileStore::failedCloseNeverTearsTheFile()
     writeFile(path, kept);
     SlowDisk disk;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        u"^farbwacht: cannot write .*/Farbwacht.ini \\(close: Disk quota exceeded\\); trying again$"_s));
+        u"^cannot write .*/Farbwacht.ini \\(close: Disk quota exceeded\\); trying again$"_s));
     {
         SettingsStore store(dir.path(), patientWaits());
         QVERIFY(store.load({u"Farbwacht"_s}));
@@ -701,9 +701,9 @@ void TestHostileStore::valueThatCannotBeStoredIsSaidOnce()
     SlowDisk disk;
     disk.fail(0, 0, SlowDisk::kAlways);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        u"^farbwacht: cannot write .*/Farbwacht.ini \\(fdatasync: Input/output error\\); trying again$"_s));
+        u"^cannot write .*/Farbwacht.ini \\(fdatasync: Input/output error\\); trying again$"_s));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        u"^farbwacht: gave up storing in .*/Farbwacht.ini: Status/Index=4 \\(fdatasync: Input/output error\\)$"_s));
+        u"^gave up storing in .*/Farbwacht.ini: Status/Index=4 \\(fdatasync: Input/output error\\)$"_s));
     {
         SettingsStore::Waits waits = patientWaits();
         waits.exit = 500ms;
@@ -764,7 +764,7 @@ void TestHostileStore::endTriesAFailedFileAgainAtOnce()
     SlowDisk disk;
     disk.fail(0, 0, SlowDisk::kAlways);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        u"^farbwacht: cannot write .*/Farbwacht.ini \\(fdatasync: .*\\); trying again$"_s));
+        u"^cannot write .*/Farbwacht.ini \\(fdatasync: .*\\); trying again$"_s));
     QElapsedTimer ending;
     {
         SettingsStore store(dir.path());

@@ -18,7 +18,7 @@ void dropUnsoundScaleFactor()
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     if (factor.isEmpty() || isSoundScaleFactor(factor))
         return;
-    qCWarning(lcDisplay, "farbwacht: QT_SCALE_FACTOR=%s is no display scale from 0.1 to 10; "
+    qCWarning(lcDisplay, "QT_SCALE_FACTOR=%s is no display scale from 0.1 to 10; "
                          "it is ignored.", factor.constData());
     qunsetenv("QT_SCALE_FACTOR");
 }

@@ -32,7 +32,7 @@ constexpr int kStartReadTries = 4;
 // Said while no mutex is held: standard error may be a pipe that nobody reads.
 void tellFailure(const char *what, const QByteArray &path, const QByteArray &failure)
 {
-    qCWarning(lcSettings, "farbwacht: cannot %s %s (%s); trying again", what, path.constData(),
+    qCWarning(lcSettings, "cannot %s %s (%s); trying again", what, path.constData(),
               failure.constData());
 }
 
@@ -331,7 +331,7 @@ SettingsStore::SettingsStore(QByteArray folder, Waits waits)
 {
     if (!m_state->folder.isEmpty() && !SettingsFile::pathFits(m_state->folder)) {
         qCWarning(lcSettings,
-                  "farbwacht: the settings folder's path is longer than the system can open "
+                  "the settings folder's path is longer than the system can open "
                   "(%lld bytes); settings are kept for this run only",
                   qlonglong(m_state->folder.size()));
         m_state = std::make_shared<SettingsState>(QByteArray());
@@ -394,7 +394,7 @@ void SettingsStore::finish()
         }
     }
     for (const auto &[path, what] : lost)
-        qCWarning(lcSettings, "farbwacht: gave up storing in %s: %s", path.constData(),
+        qCWarning(lcSettings, "gave up storing in %s: %s", path.constData(),
                   what.constData());
 }
 

@@ -189,7 +189,7 @@ void SurfaceBelow::lookForGlobals()
         return;
     m_globalsPoll->stop();
     if (m_told || m_globalsMissing)
-        qCWarning(lcDisplay, "farbwacht: the test picture cannot have a surface of its own (%s); "
+        qCWarning(lcDisplay, "the test picture cannot have a surface of its own (%s); "
                              "the compositor scales it",
                   m_told ? "the compositor did not answer"
                          : "wp_viewporter, wl_subcompositor or wl_shm is missing");

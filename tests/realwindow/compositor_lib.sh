@@ -181,7 +181,7 @@ lines_beside_route() {
 # that says it waits for a compositor still starting up (a loaded machine's Mutter).
 no_warnings() {
     local others
-    others=$(lines_beside_route "^farbwacht.display: farbwacht: waiting for the Wayland compositor at ")
+    others=$(lines_beside_route "^farbwacht.display: waiting for the Wayland compositor at ")
     [ -z "$others" ] || fail "the program warned: $others"
 }
 

@@ -52,8 +52,10 @@ for factor in nan 0 -1.5 1e30 abc; do
     QT_SCALE_FACTOR=$factor start_app
     wait_for_region FFFFFF 0 50 1024 718
     wait_until 5 window_is 1024x768+0+0 || fail "factor $factor: the window is $(window_geometry)"
-    grep -q "QT_SCALE_FACTOR=$factor .*ignored" "$WORK/app.log" ||
-        fail "factor $factor: no message"
+    # Said once, with one prefix: the display log's.
+    [ "$(grep -c "QT_SCALE_FACTOR" "$WORK/app.log")" = 1 ] &&
+        grep -qxF "farbwacht.display: QT_SCALE_FACTOR=$factor is no display scale from 0.1 to 10; it is ignored." "$WORK/app.log" ||
+        fail "factor $factor: not said once as it should be: $(cat "$WORK/app.log")"
     open_menu 500 400
     menu_keys Down Down Return # Grundfarbe Rot
     wait_for_region FF0000 0 50 1024 718
