@@ -47,6 +47,14 @@ class Bench:
         self.farbwacht = os.path.join(self.build, "farbwacht")
         self.floor = os.path.join(self.build, "bench", "floor")
         self.sampler = os.path.join(self.build, "bench", "screen_sampler")
+        # The program's menu and fixed colours, from its own tables (program_tables).
+        tables = os.path.join(self.build, "program_tables")
+        menu = subprocess.run([tables, "menu"], check=True, capture_output=True,
+                              text=True).stdout.splitlines()
+        self.menu_entries = [caption for caption in menu if caption != "-"]
+        colours = subprocess.run([tables, "colours"], check=True, capture_output=True,
+                                 text=True).stdout.splitlines()
+        self.stored_number = {line.split()[0]: line.split()[1] for line in colours}
         self.rounds = args.rounds
         self.quick = args.quick
         self.only = args.only
@@ -131,11 +139,16 @@ class Bench:
             pass  # it ended just now
 
     def open_menu_and_walk(self, *keys):
-        """Opens farbwacht's context menu and walks to an entry, leaving Return to the sampler."""
+        """Opens a program's context menu and presses the keys, leaving Return to the sampler."""
         self.xdotool("mousemove", str(self.x.width - 400), str(self.x.height // 2), "click", "1")
         time.sleep(0.25)
         self.xdotool("key", *keys)
         time.sleep(0.05)
+
+    def open_menu_at(self, caption, *then):
+        """Opens farbwacht's context menu and walks to the entry with that caption: the first
+        Down lights the first entry, each further one the next, separators passed over."""
+        self.open_menu_and_walk(*["Down"] * (self.menu_entries.index(caption) + 1), *then)
 
     # --- reporting ------------------------------------------------------------------------
     @staticmethod
@@ -194,7 +207,7 @@ class Bench:
     def picture_signature(self, x):
         """The grid's colours once the stretched test picture is on the screen."""
         _, _, pid = self.start([self.farbwacht], RED, self.config({"Index": "3"}))
-        self.open_menu_and_walk("Up", "Up", "Up", "Up", "Return")
+        self.open_menu_at("Testbild", "Return")
         signature = self.sample("capture", *self.grid()).strip()
         self.stop(pid)
         return signature
@@ -246,9 +259,9 @@ class Bench:
             menu_floor_colour = WHITE
 
             self.bring_to_front(ours, WHITE)
-            self.open_menu_and_walk("Down", "Down", "Down", "Down")  # "Grundfarbe Blau"
+            self.open_menu_at("Grundfarbe Blau")
             ours_time = self.key(BLUE)
-            self.open_menu_and_walk("Down")  # back to "Farbe Weis", not timed
+            self.open_menu_at("Farbe Weis")  # back, not timed
             self.key(WHITE)
             if n:  # round 0 is the warm-up
                 floor_ms.append(floor_time)
@@ -269,11 +282,11 @@ class Bench:
             floor_ms, ours_ms = self.floor_key_switches(), []
             _, _, pid = self.start([self.farbwacht], WHITE, self.config())
             for n in range(self.rounds + 1):
-                self.open_menu_and_walk("Up", "Up", "Up", "Up")  # "Testbild"
+                self.open_menu_at("Testbild")
                 ms = self.key(picture)
                 if n:
                     ours_ms.append(ms)
-                self.open_menu_and_walk("Down")
+                self.open_menu_at("Farbe Weis")
                 self.key(WHITE)
             self.stop(pid)
             self.row("test picture switch at 3840x2160 (ms)", floor_ms, ours_ms, "<= 50",
@@ -420,7 +433,7 @@ class Bench:
         shim = {"LD_PRELOAD": os.path.join(self.build, "libslow_disk.so"),
                 "SLOW_SYNC_MS": str(slow_sync_ms), "SYNC_LOG": sync_log}
         _, _, pid = self.start([self.farbwacht], WHITE, config, extra_env=shim)
-        self.open_menu_and_walk(*["Down"] * 7, "Return")  # "Auto wechsel"
+        self.open_menu_at("Auto wechsel", "Return")
         time.sleep(0.5)
         folder = os.path.join(config, "farbwacht")
         sampler = subprocess.Popen(
@@ -446,10 +459,9 @@ class Bench:
         with open(sync_log) as f:
             syncs = sum(1 for line in f if float(line) >= started_ms)
         seconds = float(duration)
-        index_of = {WHITE: "0", "000000": "1", RED: "3", BLUE: "4", "00FF00": "5"}
         count_ratio, mean, p99, worst = self.intervals(stamps, pause)
         return {"seen": count_ratio, "mean": mean, "p99": p99, "worst": worst,
-                "stored": len(left) == 1 and stored == [f"Index={index_of.get(left.pop())}"],
+                "stored": len(left) == 1 and stored == [f"Index={self.stored_number.get(left.pop())}"],
                 "writes": int(lines["writes"]) / seconds, "syncs": syncs / seconds,
                 "kept": still_kept, "mib_per_minute": written / seconds * 60 / 2**20}
 

@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
-# The program, and the tests' reader of the screen's pixels.
+# The program, the tests' reader of the screen's pixels and the program's menu table.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFARBWACHT_TESTS=ON -DFARBWACHT_BENCH=OFF \
     >/dev/null
-cmake --build build/release -j"$(nproc)" --target farbwacht x_pixels >/dev/null
+cmake --build build/release -j"$(nproc)" --target farbwacht x_pixels program_tables \
+    >/dev/null
 
 source tests/realwindow/lib.sh build/release/farbwacht
 out=docs/screenshots
@@ -36,9 +37,8 @@ save menu 1024x768+0+0 640x480
 
 xdotool key Escape
 wait_for_region FFFFFF 0 50 1024 718
-xdotool mousemove 560 260 click 1
-wait_for_change FFFFFF 560 260 60 60
-xdotool key Up Up Up Up Return
+open_menu 560 260
+menu_choose "Testbild"
 wait_for_region C0C0C0 966 710 6 56
 sleep 1.2 # the icon leaves after a second
 xdotool mousemove 700 600
@@ -46,9 +46,8 @@ sleep 0.3
 shot
 save test-picture 1024x768+0+0 640x480
 
-xdotool mousemove 300 500 click 1
-wait_for_change 000000 300 500 20 20
-xdotool key Down Down Down Down Down Down Down Return
+open_menu 300 500
+menu_choose "Auto wechsel"
 dialog=$(wait_for_window "Automatisches Umschalten")
 sleep 0.3
 import -frame -window "$dialog" "$WORK/shot.ppm"

@@ -4,18 +4,13 @@
 //   label_probe position " Bildpunkt 1002 x 502 "     the position label, on white
 //   label_probe resolution "Bildschirm Auflösung ..."  the resolution label, on black
 // It prints "shown" once its frame is on the screen.
-//   label_probe menu        prints the context menu's captions in menu order, one a line,
-//                           "-" for a separator, for the tests to choose an entry by its text
-//   label_probe fixed-colours  prints the captions of the fixed colours, in menu order
 //   label_probe gratings    prints the test picture's size and its gratings' rectangle,
 //                           "W H X Y W H", for the tests to find them on the screen
 //   label_probe picture W H OUT.ppm   writes the test picture as the window shows it on a
 //                           screen of W x H pixels, for the tests to compare a shot with
 #include "fonts/fitted_font.h"
 #include "testscreen/embossed_label.h"
-#include "testscreen/colour_table.h"
 #include "testscreen/first_frame.h"
-#include "testscreen/test_window.h"
 #include "picture/stretched_picture.h"
 #include "picture/test_picture.h"
 
@@ -34,20 +29,6 @@
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && std::strcmp(argv[1], "menu") == 0) {
-        for (const ColourEntry &entry : kColourEntries)
-            std::puts(entry.caption);
-        for (const auto &entry : Farbwacht::kFurtherEntries)
-            std::puts(entry.caption);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "fixed-colours") == 0) {
-        for (const ColourEntry &entry : kColourEntries) {
-            if (entry.paint == ColourEntry::Paint::Fixed)
-                std::puts(entry.caption);
-        }
-        return 0;
-    }
     if (argc == 2 && std::strcmp(argv[1], "gratings") == 0) {
         const QRect g = TestPicture::kGratings;
         std::printf("%d %d %d %d %d %d\n", TestPicture::kSize.width(), TestPicture::kSize.height(),

@@ -11,11 +11,17 @@ wait_for_region FFFFFF 0 50 800 550
 start_change 300 200
 started=$(now_ms)
 
-# Every change goes to the next colour of the cycle.
-cycle=(FFFFFF 000000 FF0000 0000FF 00FF00)
+# Every change goes to the next colour of the cycle: the fixed colours in menu order, as the
+# program's table has them, each with the number "Index" keeps for it.
+cycle=()
+declare -A index_of=()
+while read -r rgb number _; do
+    cycle+=("$rgb")
+    index_of[$rgb]=$number
+done < <("$TABLES" colours)
 next_of() {
     for i in "${!cycle[@]}"; do
-        [ "${cycle[$i]}" = "$1" ] && echo "${cycle[$(((i + 1) % 5))]}" && return
+        [ "${cycle[$i]}" = "$1" ] && echo "${cycle[$(((i + 1) % ${#cycle[@]}))]}" && return
     done
     echo "none"
 }
@@ -49,7 +55,6 @@ done
 ((${#colours[@]} <= 23)) || fail "too many changes seen: ${colours[*]}"
 
 # The last colour stays, and it is the stored choice.
-declare -A index_of=([FFFFFF]=0 [000000]=1 [FF0000]=3 [0000FF]=4 [00FF00]=5)
 wait_for_region "$last" 0 50 800 550
 ini_has "Index=${index_of[$last]}"
 grep -qxF "Go=True" "$CONFIG/farbwacht/Duded.ini" || fail "Go is not True after Start"
@@ -68,6 +73,6 @@ started=$(now_ms)
 wait_until 10 region_is 000000 400 300 1 1 || fail "the hand-set change never came to black"
 black_after=$(($(now_ms) - started))
 ((black_after >= 3500)) || fail "black after $black_after ms: the pace is not the 2000 ms written"
-wait_until 5 grep -qxF "Index=1" "$INI" || fail "the last tick's black is not stored"
+wait_until 5 grep -qxF "Index=${index_of[000000]}" "$INI" || fail "the last tick's black is not stored"
 grep -qxF "MSTime=2000" "$CONFIG/farbwacht/Duded.ini" || fail "the hand-set pace was replaced"
 echo "PASS: real window automatic change; hand-set 2000 ms: black after $black_after ms"

@@ -25,9 +25,9 @@ states=$(for window in $(xdotool search --class farbwacht); do xprop -id "$windo
 grep -q "_NET_WM_STATE_FULLSCREEN.*_NET_WM_STATE_SKIP_TASKBAR\|_NET_WM_STATE_SKIP_TASKBAR.*_NET_WM_STATE_FULLSCREEN" <<<"$states" ||
     fail "no full-screen window that skips the task bar: $states"
 
-# A click opens the menu at the pointer; the third entry below the top is "Grundfarbe Rot".
+# A click opens the menu at the pointer.
 open_menu 500 400
-menu_keys Down Down Return
+menu_choose "Grundfarbe Rot"
 wait_until 5 colour_with_icon FF0000 || fail "the icon is not over the new colour"
 wait_for_region FF0000 0 50 1024 718
 wait_for_region FF0000 400 0 624 50
@@ -40,9 +40,8 @@ events_handled xdotool mousemove 120 620
 wait_for_region FF0000 60 50 964 718
 ini_has "Index=3"
 
-# "Ende" is the second entry from the bottom.
 open_menu 500 300
-menu_keys Up Up Return
+menu_choose "Ende"
 wait_for_exit
 
 # The program takes no command line, Qt's own options neither: this start is on the X screen.

@@ -6,6 +6,8 @@ set -euo pipefail
 APP=$1
 # Reads the X screen's pixels in one request (tests/helpers/x_pixels.c, built beside the tests).
 X_PIXELS=${X_PIXELS:-$(dirname "$APP")/tests/x_pixels}
+# The program's menu and colours (tests/helpers/program_tables.cpp).
+TABLES=${TABLES:-$(dirname "$APP")/program_tables}
 WORK=$(mktemp -d)
 CONFIG="$WORK/config"
 INI="$CONFIG/farbwacht/Farbwacht.ini"
@@ -200,7 +202,7 @@ wait_for_change() {
 # the dialog's focus on its first control; a click goes to the button under the pointer.
 start_change() {
     open_menu "$1" "$2"
-    menu_keys Down Down Down Down Down Down Return # the seventh entry
+    menu_choose "Auto wechsel"
     local dialog X Y WIDTH HEIGHT SCREEN WINDOW
     dialog=$(wait_for_window "Automatisches Umschalten")
     wait_for_focus "$dialog"
@@ -290,8 +292,8 @@ menu_keys() {
 }
 
 # menu_choose CAPTION: in the open menu, chooses the entry with that caption. Where it is comes
-# from the program's own menu table (label_probe menu, $PROBE), so an entry added above it
-# moves the keys with it.
+# from the program's own menu table ($TABLES menu), so an entry added above it moves the keys
+# with it.
 menu_choose() {
     local keys=() caption
     while IFS= read -r caption; do
@@ -300,7 +302,7 @@ menu_choose() {
             return 0
         fi
         [ "$caption" = "-" ] || keys+=(Down) # the keys pass over separators
-    done < <("$PROBE" menu)
+    done < <("$TABLES" menu)
     fail "the menu has no entry \"$1\""
 }
 

@@ -20,9 +20,9 @@ launch -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$WORK/home" XDG_CONFIG_HOM
     strace -f -qq -e trace=%file,%network -o "$trace" "$APP"
 wait_for_region FFFFFF 0 50 800 550
 
-menu() { # the keys that lead to an entry, counted from the first entry
+menu() { # CAPTION: the entry chosen from the menu
     open_menu 300 200
-    menu_keys "$@"
+    menu_choose "$1"
 }
 modal_open() { # a window with this title has opened and has the keyboard
     wait_for_focus "$(wait_for_window "$1")"
@@ -40,23 +40,23 @@ modal_closed() { # and has gone again
     wait_until 10 window_gone "$1" || fail "the window \"$1\" stays open"
 }
 
-menu Down Down Return                        # Grundfarbe Rot
+menu "Grundfarbe Rot"
 wait_for_region FF0000 0 50 800 550
-menu Down Down Down Down Down Return         # andere Farbe: the chooser, left with Escape
+menu "andere Farbe" # the chooser, left with Escape
 modal_open "Farbauswahl|Select Colo"
 dismiss "Farbauswahl|Select Colo" Escape
-menu Up Up Up Up Return                      # Testbild
+menu "Testbild"
 wait_for_change FF0000 0 50 800 550
-menu Up Up Up Return                         # Bildpunktanzeige off
+menu "Bildpunktanzeige" # the display off
 xdotool mousemove 400 400
-menu Down Down Down Down Down Down Return    # Auto wechsel, left with Abbruch
+menu "Auto wechsel" # left with Abbruch
 modal_open "Automatisches Umschalten"
 xdotool key Tab Tab space
 modal_closed "Automatisches Umschalten"
-menu Up Return                               # Copyright, closed with Return
+menu "Copyright" # closed with Return
 modal_open "^Copyright$"
 dismiss "^Copyright$" Return
-menu Up Up Return                            # Ende
+menu "Ende"
 wait_for_exit 30 # slower under strace, the more so in the sanitizer build
 
 python3 - "$trace" "$CONFIG/farbwacht" "$(readlink -f "$APP")" "$WORK/home" <<'PY'

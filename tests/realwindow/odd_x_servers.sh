@@ -57,7 +57,7 @@ for factor in nan 0 -1.5 1e30 abc; do
         grep -qxF "farbwacht.display: QT_SCALE_FACTOR=$factor is no display scale from 0.1 to 10; it is ignored." "$WORK/app.log" ||
         fail "factor $factor: not said once as it should be: $(cat "$WORK/app.log")"
     open_menu 500 400
-    menu_keys Down Down Return # Grundfarbe Rot
+    menu_choose "Grundfarbe Rot"
     wait_for_region FF0000 0 50 1024 718
     stop_app
     rm -rf "$CONFIG"

@@ -54,7 +54,7 @@ for case in 1.25:1920x1080:qt 1.5:1920x1080:qt 2:3840x2160:qt 1.5:1280x1024:qt \
 
     # The test picture: the resolution label in device pixels, the gratings pure.
     open_menu $((width * 3 / 4)) $((height / 2))
-    menu_keys Up Up Up Up Return
+    menu_choose "Testbild"
     wait_for_gratings $(gratings_on 0 0 "$width" "$height") ||
         fail "scale $scale: the gratings are not black and white alone"
     probe_shot resolution "Bildschirm Auflösung $width Duded x $height Duded" "$WORK/right.ppm"

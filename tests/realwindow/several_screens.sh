@@ -105,7 +105,7 @@ for side in right left; do
 
     # The test picture covers this screen alone, under a label with this screen's size.
     open_menu "$px" "$py"
-    menu_keys Up Up Up Up Return
+    menu_choose "Testbild"
     picture_and_label_of "$x" "$width" "$height" "$side"
     same_pixels "$ox" "$oy" "$ow" "$oh" "$WORK/app.ppm" "$WORK/empty.ppm" ||
         fail "$side: the picture reached the other screen"

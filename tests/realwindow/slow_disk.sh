@@ -19,7 +19,7 @@ wait_until 30 app_window_shown || fail "no window within 30 s of a start on a di
 wait_for_region FF0000 0 50 800 550
 ini_has "Index=3"
 open_menu 400 300
-menu_keys Up Up Return # "Ende"
+menu_choose "Ende"
 wait_for_exit
 ini_has "Index=3"
 
@@ -36,12 +36,12 @@ ini_has "Index=3"
 LD_PRELOAD=$SHIM SLOW_SYNC_MS=1000 start_app
 wait_for_region FF0000 0 50 800 550
 open_menu 400 300
-menu_keys Down Down Return # "Grundfarbe Rot" again: nothing to write
+menu_choose "Grundfarbe Rot" # again: nothing to write
 open_menu 400 300
-menu_keys Down Down Down Return # "Grundfarbe Blau": written, two syncs of a second each
+menu_choose "Grundfarbe Blau" # written, two syncs of a second each
 wait_for_region 0000FF 0 50 800 550
 open_menu 400 300
-menu_keys Up Up Return # "Ende"
+menu_choose "Ende"
 ended_at=$(now_ms)
 # At once for a person; a busy machine may take a moment longer to handle the keys.
 wait_until 3 app_window_gone || fail "the window stayed after \"Ende\""

@@ -27,7 +27,11 @@ PIDS+=("$holder")
 wait_until 5 test -e "$WORK/locked" || fail "the lock holder did not get the lock"
 kill -STOP "$runner"
 stored=$(grep -oE '^Index=[0-9]' "$INI" | cut -d= -f2)
-declare -A colour=([0]=FFFFFF [1]=000000 [3]=FF0000 [4]=0000FF [5]=00FF00)
+declare -A colour=() stored_as=()
+while read -r rgb number caption; do
+    colour[$number]=$rgb
+    stored_as[$caption]=$number
+done < <("$TABLES" colours)
 [ -n "${colour[$stored]:-}" ] || fail "the other instance stored Index=$stored"
 
 start_xvfb 800x600
@@ -41,15 +45,16 @@ echo "stored colour on the screen $(($(now_ms) - start)) ms after the start"
 # window that does not answer.
 events_handled xdotool mousemove 420 320
 open_menu 400 300
-menu_keys Down Down Return # "Grundfarbe Rot"
+menu_choose "Grundfarbe Rot"
 wait_for_region FF0000 0 50 800 550
 ini_has "Index=$stored" # the lock is still held
 
 kill -KILL "$runner"
 : >"$WORK/release" # the holder reads the end of the FIFO and ends, letting the lock go
-wait_until 5 grep -qxF "Index=3" "$INI" || fail "the choice was not stored once the lock was free"
+wait_until 5 grep -qxF "Index=${stored_as[Grundfarbe Rot]}" "$INI" ||
+    fail "the choice was not stored once the lock was free"
 
 open_menu 400 300
-menu_keys Up Up Return # "Ende"
+menu_choose "Ende"
 wait_for_exit
 echo "PASS: a stopped instance and a held lock hold nothing up"

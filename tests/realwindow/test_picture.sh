@@ -114,13 +114,13 @@ xdotool key Return
 wait_until 10 window_gone "^Copyright$" || fail "the About box stayed"
 label_follows "the About box"
 
-while IFS= read -r colour; do
+while read -r _ _ colour; do
     open_menu 640 600
     menu_choose "$colour"
     wait_for_change C0C0C0 66 946 8 76
     picture_again
     label_follows "\"$colour\" and the picture again"
-done < <("$PROBE" fixed-colours)
+done < <("$TABLES" colours)
 echo "the position label followed the pointer after $follows steps"
 
 open_menu 30 400

@@ -129,20 +129,20 @@ whole_output FF0000
 ini_has "Index=3"
 
 open_on_wayland
-menu_keys Down Down Down Return # Grundfarbe Blau, the fourth entry
+menu_choose "Grundfarbe Blau"
 point_at 1000 50
 whole_output 0000FF
 ini_has "Index=4"
 
 open_on_wayland
-menu_keys Up Up Up Up Return # Testbild, fourth from the last
+menu_choose "Testbild"
 point_at 1000 50
 wait_for_region C0C0C0 966 710 6 56
 wait_for_region 000000 30 300 14 30
 ini_has "Index=7"
 
 open_on_wayland
-menu_keys Up Up Return # Ende, next to the last
+menu_choose "Ende"
 wait_for_exit
 
 
@@ -170,7 +170,7 @@ launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=wayland SLOW_SYNC_MS=2000 \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$APP"
 whole_output 0000FF
 open_on_wayland
-menu_keys Down Down Return # Grundfarbe Rot
+menu_choose "Grundfarbe Rot"
 point_at 1000 50
 whole_output FF0000
 kill -KILL "$weston_x11"

@@ -18,7 +18,7 @@ choose_red_on_a_slow_disk() {
         "$APP"
     wait_for_region FFFFFF 0 50 800 550
     open_menu 400 300
-    menu_keys Down Down Return # "Grundfarbe Rot"
+    menu_choose "Grundfarbe Rot"
     wait_for_region FF0000 0 50 800 550
 }
 
@@ -51,7 +51,7 @@ printf '[Status]\nIndex=0\n' >"$INI"
 launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" SLOW_SYNC_MS=60000 "$APP"
 wait_for_region FFFFFF 0 50 800 550
 open_menu 400 300
-menu_keys Down Down Return # "Grundfarbe Rot"
+menu_choose "Grundfarbe Rot"
 wait_for_region FF0000 0 50 800 550
 kill -s TERM "$APP_PID"
 wait_until 3 app_window_gone || fail "SIGTERM: the window stayed"
@@ -78,7 +78,7 @@ PIDS+=("$APP_PID")
 exec {gone}>&-
 wait_for_region FFFFFF 0 50 800 550
 open_menu 400 300
-menu_keys Down Down Return # "Grundfarbe Rot"
+menu_choose "Grundfarbe Rot"
 wait_for_region FF0000 0 50 800 550
 wait_until 10 grep -qxF "Index=3" "$INI" || fail "closed stderr: the choice was not stored"
 kill -s TERM "$APP_PID"

@@ -78,25 +78,25 @@ for wm in openbox xfwm4; do
         fail "$wm: the window lies at $X,$Y, $WIDTH x $HEIGHT: a frame or the panel is in the way"
 
     open_menu 500 300
-    menu_keys Down Down Return # Grundfarbe Rot
+    menu_choose "Grundfarbe Rot"
     whole_screen FF0000
 
     open_menu 500 300
-    menu_keys Down Down Down Down Down Return # andere Farbe
+    menu_choose "andere Farbe"
     visible "Farbauswahl|Select Colo"
     minimised_comes_back "Farbauswahl|Select Colo"
     xdotool key Escape
     whole_screen FF0000
 
     open_menu 500 300
-    menu_keys Up Return # Copyright
+    menu_choose "Copyright"
     visible "^Copyright$"
     minimised_comes_back "^Copyright$"
     xdotool key Return
     whole_screen FF0000
 
     open_menu 500 300
-    menu_keys Down Down Down Down Down Down Return # Auto wechsel
+    menu_choose "Auto wechsel"
     visible "Automatisches Umschalten"
     dialog=$(wait_for_window "Automatisches Umschalten")
     skips_taskbar "$dialog" ||
