@@ -1,4 +1,5 @@
 #include "autochange/auto_change_dialog.h"
+#include "autochange/pick_lists.h"
 #include "settings/settings_store.h"
 #include "settings_files.h"
 #include "slow_disk.h"
@@ -42,10 +43,10 @@ QStringList entries(const QComboBox *list)
     return texts;
 }
 
-QStringList numbers(int first, int last, int step)
+QStringList numbers(const PickList &list)
 {
     QStringList texts;
-    for (int value = first; value <= last; value += step)
+    for (int value = list.first; value <= list.last; value += list.step)
         texts << QString::number(value);
     return texts;
 }
@@ -80,10 +81,13 @@ void TestAutoChangeDialog::listsHoldExactlyTheirEntries()
 {
     DialogFixture f;
     f.dialog.Form_Load();
-    QCOMPARE(entries(f.dialog.Combo_MS), numbers(10, 1000, 10));
-    QCOMPARE(entries(f.dialog.Combo_Brek), numbers(10, 60, 1));
+    QCOMPARE(entries(f.dialog.Combo_MS), numbers(kPauses));
+    QCOMPARE(entries(f.dialog.Combo_Brek), numbers(kDurations));
+    // The dialog's own word: 100 pauses from 10 to 1000 ms, 51 durations from 10 to 60 s.
     QCOMPARE(f.dialog.Combo_MS->count(), 100);
+    QCOMPARE(f.dialog.Combo_MS->itemText(99), u"1000"_s);
     QCOMPARE(f.dialog.Combo_Brek->count(), 51);
+    QCOMPARE(f.dialog.Combo_Brek->itemText(50), u"60"_s);
     QVERIFY(!f.dialog.Combo_MS->isEditable());
     QVERIFY(!f.dialog.Combo_Brek->isEditable());
 }

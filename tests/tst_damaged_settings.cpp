@@ -2,6 +2,7 @@
 // change dialog's load step and a few ticks of a timed change. Nothing may crash, and every
 // start must end as the behaviour for an absent or unknown value says.
 #include "autochange/auto_change_dialog.h"
+#include "autochange/pick_lists.h"
 #include "settings/stored_settings.h"
 #include "window_fixture.h"
 #include "strict_warnings.h"
@@ -219,8 +220,8 @@ void TestDamagedSettings::everyDamagedFileStartsAsAbsentOrUnknown()
         QVERIFY2(interval > 0, qPrintable(where)); // a timer that spins is the only harm
         if (dudedFile.knowable()) {
             const QString pause = dudedFile.value(u"Setup"_s, u"MSTime"_s).value_or(u"500"_s);
-            const bool listed = pause.toInt() % 10 == 0 && pause == QString::number(pause.toInt())
-                                && pause.toInt() >= 10 && pause.toInt() <= 1000;
+            const bool listed =
+                pause == QString::number(pause.toInt()) && kPauses.holds(pause.toInt());
             QVERIFY2(preselectedPause == (listed ? pause : QString()), qPrintable(where));
             QVERIFY2(interval == StoredSettings::pauseMilliseconds(pause), qPrintable(where));
         }

@@ -1,5 +1,6 @@
 #include "autochange/auto_change_dialog.h"
 
+#include "autochange/pick_lists.h"
 #include "settings/settings_store.h"
 #include "settings/stored_settings.h"
 #include "fonts/classic_font.h"
@@ -61,12 +62,12 @@ QPushButton *plainButton(const QString &text, QWidget *parent)
     return button;
 }
 
-// Fills a list with the decimal texts of first, first + step, ... up to last, selecting none.
-void fill(QComboBox *list, int first, int last, int step)
+// Fills a list with its entries, selecting none.
+void fill(QComboBox *list, const PickList &entries)
 {
     const QSignalBlocker quiet(list);
     list->clear();
-    for (int value = first; value <= last; value += step)
+    for (int value = entries.first; value <= entries.last; value += entries.step)
         list->addItem(QString::number(value));
     list->setCurrentIndex(-1);
 }
@@ -139,8 +140,8 @@ void Form_AutoZeit::connectHandlers()
 
 void Form_AutoZeit::Form_Load()
 {
-    fill(Combo_MS, 10, 1000, 10);
-    fill(Combo_Brek, 10, 60, 1);
+    fill(Combo_MS, kPauses);
+    fill(Combo_Brek, kDurations);
     preselect(Combo_MS, StoredSettings::MSTime);
     preselect(Combo_Brek, StoredSettings::Combo_Brek);
 }
