@@ -97,6 +97,8 @@ private slots:
     void screenFindsItsOutput_data();
     void screenFindsItsOutput();
     void userPlatformWins();
+    void qtsFractionalBuffer_data();
+    void qtsFractionalBuffer();
     void reasonSaysWhatHappened_data();
     void reasonSaysWhatHappened();
     void stoppedServersBoundTheAnswer();
@@ -171,6 +173,23 @@ void TestDisplayRoute::choice_data()
     QTest::newRow("1.25, Qt 6.4, XWayland scaled, built without the picture's surface")
         << at125 << true << false << xScaled << Platform::Wayland << true << true << false
         << false;
+    // Qt 6.5 and later draw the window's units times the compositor's scale in 1/120 steps,
+    // rounded: exact where that is the mode, resampled by the compositor elsewhere.
+    QTest::newRow("GNOME's 2.30769 (832 x 468 units), Qt 6.8: Qt's 1921 x 1080 is not exact")
+        << std::vector{output(fullHd, 3, QSize(832, 468))} << true << true << noX
+        << Platform::Wayland << true << true << true << true;
+    QTest::newRow("1440p at GNOME's 150 % (1.49533, 1712 x 963 units), Qt 6.8")
+        << std::vector{output(QSize(2560, 1440), 2, QSize(1712, 963))} << true << true << noX
+        << Platform::Wayland << true << true << true << true;
+    QTest::newRow("1440p at 1.25 (2048 x 1152 units), Qt 6.8")
+        << std::vector{output(QSize(2560, 1440), 2, QSize(2048, 1152))} << true << true
+        << noX << Platform::Wayland << false << true << true << false;
+    QTest::newRow("1366 x 768 at 1.25 (1093 x 614 units), Qt 6.8: rounds to the mode")
+        << std::vector{output(QSize(1366, 768), 2, QSize(1093, 614))} << true << true << noX
+        << Platform::Wayland << false << true << true << false;
+    QTest::newRow("2.30769, Qt 6.8, XWayland in device pixels")
+        << std::vector{output(fullHd, 3, QSize(832, 468))} << true << true << xDevice
+        << Platform::X11 << true << true << true << false;
     // XWayland's device pixels serve everything, not the picture alone.
     QTest::newRow("1.25, Qt 6.4, XWayland in device pixels, wp_viewporter")
         << at125 << false << false << xDevice << Platform::X11 << true << true << true
@@ -283,6 +302,31 @@ void TestDisplayRoute::userPlatformWins()
     facts.platformNamed = true;
     facts.waylandSilent = true;
     QCOMPARE(DisplayRoute::choose(facts).platform, Platform::AsQtChooses);
+}
+
+void TestDisplayRoute::qtsFractionalBuffer_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QSize>("units");
+    QTest::addColumn<int>("scale120");
+    QTest::addColumn<QSize>("buffer");
+    // As Mutter 48 and Qt 6.8 were seen to send them (WAYLAND_DEBUG).
+    QTest::newRow("2.30769") << fullHd << QSize(832, 468) << 277 << QSize(1921, 1080);
+    QTest::newRow("1.73913") << fullHd << QSize(1104, 621) << 209 << QSize(1923, 1082);
+    QTest::newRow("1.25") << fullHd << QSize(1536, 864) << 150 << fullHd;
+    QTest::newRow("1.49533") << QSize(2560, 1440) << QSize(1712, 963) << 179
+                             << QSize(2554, 1436);
+}
+
+void TestDisplayRoute::qtsFractionalBuffer()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(QSize, units);
+    QFETCH(int, scale120);
+    QFETCH(QSize, buffer);
+    const WaylandOutput out = output(pixels, 1, units);
+    QCOMPARE(DisplayRoute::preferredScale120(out), scale120);
+    QCOMPARE(DisplayRoute::fractionalBuffer(units, scale120), buffer);
 }
 
 void TestDisplayRoute::reasonSaysWhatHappened_data()

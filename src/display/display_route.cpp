@@ -32,6 +32,17 @@ std::vector<QSize> sorted(std::vector<QSize> sizes)
 
 namespace DisplayRoute {
 
+int preferredScale120(const WaylandOutput &output)
+{
+    return qRound(120.0 * output.pixels.width() / output.logical.width());
+}
+
+QSize fractionalBuffer(QSize units, int scale120)
+{
+    return QSize(qRound(units.width() * scale120 / 120.0),
+                 qRound(units.height() * scale120 / 120.0));
+}
+
 bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDrawsFractional)
 {
     // Without a logical size the scale is taken to be the whole number the output gives. A
@@ -40,7 +51,12 @@ bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDraw
     if (output.logical.isEmpty() || output.logical * output.scale == output.pixels
         || output.logical == output.pixels)
         return true;
-    return fractionalScale && qtDrawsFractional;
+    // At a fractional scale Qt's buffer is exact only where the units times the scale, in
+    // the protocol's steps, round to the mode: 1536 x 864 units at 150/120 are 1920 x 1080,
+    // but 832 x 468 at 277/120 (GNOME's 2.30769) are 1921 x 1080, which the compositor
+    // resamples.
+    return fractionalScale && qtDrawsFractional
+        && fractionalBuffer(output.logical, preferredScale120(output)) == output.pixels;
 }
 
 Choice choose(const Facts &facts)

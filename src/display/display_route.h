@@ -45,6 +45,12 @@ Choice choose(const Facts &facts);
 // Whether a Wayland client of this Qt draws the output's pixels one to one.
 bool waylandExact(const WaylandOutput &output, bool fractionalScale, bool qtDrawsFractional);
 
+// The fractional scale a compositor offers for the output (wp_fractional_scale_v1), in its
+// steps of 1/120: the output's pixels over its units, rounded to a step.
+int preferredScale120(const WaylandOutput &output);
+// The buffer that Qt draws for a window of those units at that scale: each side rounded.
+QSize fractionalBuffer(QSize units, int scale120);
+
 struct Start
 {
     std::optional<WaylandDisplay> wayland; // the compositor's outputs, where it was asked

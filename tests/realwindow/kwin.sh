@@ -89,6 +89,10 @@ cases=(
     "1.5 1.5 yes"
     "2 '' yes"
     "1.25 '' yes 1366x768" # a logical size that is rounded: 1093 x 614 units
+    # 1444 x 812 units at 1.33, which the fractional-scale protocol carries as 160/120: Qt 6.5
+    # and later would draw 1925 x 1083 for the 1921 x 1080 output, and KWin resample it; the
+    # picture goes on a surface of its own with every Qt.
+    "1.33 '' yes 1921x1080"
 )
 for each in "${cases[@]}"; do
     eval "set -- $each"
