@@ -11,6 +11,8 @@
 # --root-only makes the root and stops, --build-only also builds, --tests-only runs the tests
 # of the last build: the test command does each while other work runs.
 set -euo pipefail
+self=$(realpath "$0")
+arguments=("$@")
 cd "$(dirname "$0")/.."
 [ "$(id -u)" = 0 ] || { echo "SKIP: debootstrap and chroot need root"; exit 77; }
 phase=all
@@ -33,11 +35,23 @@ command -v debootstrap >/dev/null || {
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
 }
-# A run that was killed may have left its mounts of /dev, /proc, /sys and /tmp in the root:
-# they go first, and nothing is ever removed across a file system boundary.
-for leftover in $(awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r); do
-    umount -l "$leftover"
-done
+# A run of an older version of this script that was killed may have left its mounts of /dev,
+# /proc, /sys and /tmp in the root: they go first, and nothing is ever removed across a file
+# system boundary.
+# Every mount of this script and of debootstrap lives in a mount namespace of its own, which
+# ends with the script's last process: a run stopped midway leaves no bind mount behind
+# through which a later `rm -rf build` would reach the machine's own /dev, /sys or /tmp.
+if [ -z "${FARBWACHT_OWN_MOUNTS:-}" ]; then
+    for leftover in $(awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r); do
+        umount -l "$leftover"
+    done
+    unshare --mount --propagation private true 2>/dev/null || {
+        echo "SKIP: no mount namespace of its own can be made here (unshare --mount)"
+        exit 77
+    }
+    exec env FARBWACHT_OWN_MOUNTS=1 unshare --mount --propagation private \
+        bash "$self" "${arguments[@]}"
+fi
 # Making a root takes minutes and some 200 CPU-seconds, so a fresh one is also kept, never
 # entered, in the machine's cache for the next clone to copy, until the list of packages
 # changes (FARBWACHT_ROOT_CACHE, empty: none). Keeping or copying it is left out quietly
