@@ -43,10 +43,12 @@ int main(int argc, char *argv[])
     int code = 0;
     {
         SettingsStore store;
-        ProgramEnd end(store);
         // Nothing is on the screen yet that could lock anyone out: the start waits for a disk
-        // that is waking up, so the stored choice is the first thing shown.
+        // that is waking up, so the stored choice is the first thing shown. A signal meanwhile
+        // ends the process at once, as it would without the program's handling: nothing has
+        // been chosen yet that could be lost, and nothing is written.
         store.load(StoredSettings::applications());
+        ProgramEnd end(store);
         {
             Farbwacht window(store);
             // A signal ends the program as "Ende" does; a dialog open then closes too.

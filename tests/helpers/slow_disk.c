@@ -6,6 +6,7 @@
 //   SLOW_OPEN_FIRST  "1": only the first open of each such path waits
 //   SLOW_SYNC_MS     each fsync and fdatasync waits this long
 //   SYNC_LOG         a file that gets the moment of each sync (CLOCK_MONOTONIC, in ms) a line
+//   OPEN_MARK        a file made as a slowed open begins to wait, for a test to act then
 // It also makes the disk fail, as a network home or a full disk does (a count of -1: always):
 //   FAIL_READ_OPENS  that many read-only opens of the settings files (in a folder whose name
 //                    begins with "farbwacht") fail with EIO
@@ -150,8 +151,15 @@ static void before_open(const char *path)
             snprintf(seen[seen_count++], sizeof seen[0], "%s", path);
         pthread_mutex_unlock(&lock);
     }
-    if (wait)
-        pause_ms(atomic_load(&open_ms));
+    if (!wait)
+        return;
+    const char *mark = getenv("OPEN_MARK");
+    if (mark) {
+        const int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            close(fd);
+    }
+    pause_ms(atomic_load(&open_ms));
 }
 
 // The path a descriptor was opened at, or "".

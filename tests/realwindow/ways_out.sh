@@ -45,6 +45,25 @@ for way in TERM HUP INT; do
         "$(($(now_ms) - sent)) ms after the signal with status $status"
 done
 
+# A signal while the start waits for the first read of a disk that takes 8 s to open the
+# settings: the process ends at once, before it shows, and writes nothing.
+printf '[Status]\nIndex=4\n' >"$INI"
+rm -f "$WORK/opening"
+launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" SLOW_OPEN_MS=8000 \
+    SLOW_OPEN_SUFFIX=/Farbwacht.ini \
+    OPEN_MARK="$WORK/opening" "$APP"
+wait_until 10 test -e "$WORK/opening" || fail "the program did not begin to read its settings"
+sent=$(now_ms)
+kill -s TERM "$APP_PID"
+wait_for_exit 3
+status=0
+wait "$APP_PID" || status=$?
+[ "$status" = 143 ] || fail "SIGTERM during the first read: exit status $status, not 143"
+app_window_gone || fail "SIGTERM during the first read: a window showed"
+grep -qxF "Index=4" "$INI" && [ "$(find "$CONFIG/farbwacht" -newer "$WORK/app.log" -type f)" = "" ] ||
+    fail "SIGTERM during the first read: something was written"
+echo "SIGTERM during the first read: the process ended $(($(now_ms) - sent)) ms later"
+
 # A second ending signal, of another kind than the first, ends the process at once, where the
 # first waits for a disk that takes a minute.
 printf '[Status]\nIndex=0\n' >"$INI"
