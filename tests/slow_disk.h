@@ -15,13 +15,16 @@ public:
         *reinterpret_cast<void **>(&m_opens) = dlsym(RTLD_DEFAULT, "slow_disk_opens");
         *reinterpret_cast<void **>(&m_events) = dlsym(RTLD_DEFAULT, "slow_disk_events");
         *reinterpret_cast<void **>(&m_fail) = dlsym(RTLD_DEFAULT, "slow_disk_fail");
-        if (!m_set || !m_opens || !m_events || !m_fail)
+        *reinterpret_cast<void **>(&m_failRenames) =
+            dlsym(RTLD_DEFAULT, "slow_disk_fail_renames");
+        if (!m_set || !m_opens || !m_events || !m_fail || !m_failRenames)
             qFatal("the slow-disk shim is not preloaded (LD_PRELOAD=libslow_disk.so)");
     }
     ~SlowDisk() // the disk is fast and sound again for whatever follows
     {
         m_set(0, 0, 0);
         m_fail(0, 0, 0);
+        m_failRenames(0);
     }
 
     // Every open of a settings file (or only the first of each) and every sync slower.
@@ -30,6 +33,8 @@ public:
     // half the file was written (EDQUOT), and syncs fail (EIO); -1: all of them.
     static constexpr int kAlways = -1;
     void fail(int readOpens, int closes, int syncs) { m_fail(readOpens, closes, syncs); }
+    // That many renames of a new file onto its settings file fail (EIO).
+    void failRenames(int renames) { m_failRenames(renames); }
     long opens() const { return m_opens(); }
     // "sync PATH" and "rename FROM TO" lines, in the order they happened.
     QByteArray events() const
@@ -44,4 +49,5 @@ private:
     long (*m_opens)() = nullptr;
     void (*m_events)(char *, size_t) = nullptr;
     void (*m_fail)(int, int, int) = nullptr;
+    void (*m_failRenames)(int) = nullptr;
 };

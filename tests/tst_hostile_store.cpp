@@ -137,6 +137,7 @@ private slots:
     void failedReadsNeverWriteADefault_data();
     void failedReadsNeverWriteADefault();
     void failedCloseNeverTearsTheFile();
+    void valueThatCannotBeStoredIsSaidOnce_data();
     void valueThatCannotBeStoredIsSaidOnce();
     void leftoversOfKilledWritersGoAtTheNextStart();
     void stalledReadIsWaitedForOnce();
@@ -693,17 +694,32 @@ void TestHostileStore::failedCloseNeverTearsTheFile()
              QStringList({u".writer-lock"_s, u"Farbwacht.ini"_s}));
 }
 
+void TestHostileStore::valueThatCannotBeStoredIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("failing"); // the call that fails, as the messages name it
+    QTest::addColumn<QByteArray>("tried"); // the shim's event of each try
+    QTest::newRow("every sync") << u"fdatasync"_s << QByteArray("sync ");
+    // A rename that fails stores nothing: the value is no more on the disk than before.
+    QTest::newRow("every rename") << u"rename"_s << QByteArray("rename ");
+}
+
 void TestHostileStore::valueThatCannotBeStoredIsSaidOnce()
 {
-    // A disk whose every sync fails: said once while the program runs, not at every retry,
-    // and once more when the program gives the value up at its end.
+    // A disk that fails every write: said once while the program runs, not at every retry,
+    // and once more when the program gives the value up at its end; no new file is left.
+    QFETCH(QString, failing);
+    QFETCH(QByteArray, tried);
     QTemporaryDir dir;
     SlowDisk disk;
-    disk.fail(0, 0, SlowDisk::kAlways);
+    if (failing == "rename"_L1)
+        disk.failRenames(SlowDisk::kAlways);
+    else
+        disk.fail(0, 0, SlowDisk::kAlways);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        u"^cannot write .*/Farbwacht.ini \\(fdatasync: Input/output error\\); trying again$"_s));
+        u"^cannot write .*/Farbwacht.ini \\(%1: Input/output error\\); trying again$"_s.arg(failing)));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(
-        u"^gave up storing in .*/Farbwacht.ini: Status/Index=4 \\(fdatasync: Input/output error\\)$"_s));
+        u"^gave up storing in .*/Farbwacht.ini: Status/Index=4 \\(%1: Input/output error\\)$"_s
+            .arg(failing)));
     {
         SettingsStore::Waits waits = patientWaits();
         waits.exit = 500ms;
@@ -711,7 +727,7 @@ void TestHostileStore::valueThatCannotBeStoredIsSaidOnce()
         store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"3"_s);
         store.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"4"_s);
         const QByteArray fresh = encoded(dir.filePath(u".Farbwacht.ini.new"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(disk.events().count("sync " + fresh) >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(disk.events().count(tried + fresh) >= 3, 10000);
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({u".writer-lock"_s}));

@@ -13,7 +13,8 @@
 //   FAIL_CLOSES      that many closes of a new file (".new") fail with EDQUOT after only half
 //                    of the file got to the disk
 //   FAIL_SYNCS       that many fsync and fdatasync calls fail with EIO
-// or from a test through slow_disk_fail().
+//   FAIL_RENAMES     that many renames of a new file (".new") fail with EIO
+// or from a test through slow_disk_fail() and slow_disk_fail_renames().
 // A test also reads what happened: slow_disk_events() lists the syncs and renames of files
 // whose names end in ".new" or SLOW_OPEN_SUFFIX, the syncs of folders and the closes it
 // failed ("close-failed PATH"), and slow_disk_opens() counts those opens.
@@ -35,7 +36,7 @@ static atomic_int open_ms = -1; // -1: not read from the environment yet
 static atomic_int first_only;
 static atomic_int sync_ms;
 static atomic_long opens;
-static atomic_int fail_read_opens, fail_closes, fail_syncs;
+static atomic_int fail_read_opens, fail_closes, fail_syncs, fail_renames;
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static char seen[64][512]; // paths opened once already, for SLOW_OPEN_FIRST
@@ -55,6 +56,7 @@ static void configure_from_environment(void)
         return;
     atomic_store(&fail_read_opens, env_int("FAIL_READ_OPENS"));
     atomic_store(&fail_closes, env_int("FAIL_CLOSES"));
+    atomic_store(&fail_renames, env_int("FAIL_RENAMES"));
     atomic_store(&fail_syncs, env_int("FAIL_SYNCS"));
     atomic_store(&first_only, env_int("SLOW_OPEN_FIRST"));
     atomic_store(&sync_ms, env_int("SLOW_SYNC_MS"));
@@ -80,6 +82,12 @@ void slow_disk_fail(int read_opens, int closes, int syncs)
     atomic_store(&fail_read_opens, read_opens);
     atomic_store(&fail_closes, closes);
     atomic_store(&fail_syncs, syncs);
+}
+
+void slow_disk_fail_renames(int renames)
+{
+    configure_from_environment();
+    atomic_store(&fail_renames, renames);
 }
 
 // Takes one failure from a count: true when the call is to fail.
@@ -230,8 +238,13 @@ int open64(const char *path, int flags, ...) __attribute__((alias("open")));
 int rename(const char *from, const char *to)
 {
     REAL(rename);
+    configure_from_environment();
     if (watched(from))
         note("rename", from, to);
+    if (ends_with(from, ".new") && take_failure(&fail_renames)) {
+        errno = EIO;
+        return -1;
+    }
     return real(from, to);
 }
 
