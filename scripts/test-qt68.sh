@@ -2,10 +2,9 @@
 # Builds Farbwacht with Debian 13's Qt 6.8 and runs the QtTest suite and the Xvfb real-window
 # tests there: a Debian 13 root made with debootstrap from Debian's packages (kept for the
 # next run, and a copy in /var/cache/farbwacht for the next clone), the sources copied in, a
-# build with warnings as errors. Then the KWin and Mutter
-# tests run the program of that build on this machine's headless compositors: Qt 6.8 draws
-# Wayland buffers at KWin's fractional scales. Needs root (debootstrap, chroot); without it,
-# says so and exits 77.
+# build with warnings as errors. Then the Mutter test runs in the root against Debian 13's
+# own headless Mutter 48, and the KWin test runs the program of that build on this machine's
+# headless KWin. Needs root (debootstrap, chroot, unshare); without it, says so and exits 77.
 #   bash scripts/test-qt68.sh [--root-only|--build-only|--tests-only] [ROOT_FOLDER]
 #                                                    default: build/trixie-root
 # --root-only makes the root and stops, --build-only also builds, --tests-only runs the tests
@@ -25,11 +24,15 @@ esac
 root=$(realpath -m "${1:-build/trixie-root}")
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 # debootstrap takes no virtual package: qt6-base-private-dev's dependencies need
-# gir1.2-gobject-2.0(-dev), which gir1.2-glib-2.0(-dev) provide, named here.
+# gir1.2-gobject-2.0(-dev), which gir1.2-glib-2.0(-dev) provide, and Mutter's dconf a session
+# bus (dbus-session-bus), which dbus-x11 provides, named here. Mutter 48 and what its test
+# reads the screen with run in the root: the Qt 6.8 build meets the GNOME it ships with.
 packages=build-essential,cmake,ninja-build,pkg-config,qt6-base-dev,qt6-base-private-dev,\
 gir1.2-glib-2.0-dev,gir1.2-glib-2.0,libxcb1-dev,libxcb-randr0-dev,\
 libwayland-dev,wayland-protocols,qt6-wayland,\
-fonts-dejavu-core,fonts-liberation-sans-narrow,xvfb,xauth,xdotool,x11-utils,x11-xserver-utils,strace,python3
+fonts-dejavu-core,fonts-liberation-sans-narrow,xvfb,xauth,xdotool,x11-utils,x11-xserver-utils,strace,python3,\
+mutter,pipewire,wireplumber,dbus-daemon,dbus-x11,gstreamer1.0-pipewire,gstreamer1.0-tools,\
+gstreamer1.0-plugins-good,python3-dbus,python3-gi,python3-pil
 
 command -v debootstrap >/dev/null || {
     apt-get update -qq
@@ -112,9 +115,9 @@ if [ "$phase" != tests-only ]; then
 fi
 [ "$phase" = build-only ] && exit 0
 
-# KWin and Mutter run here (their tests skip, saying why, where one is missing); the program
-# and its label probe run in the root, which sees this machine's /tmp, where the tests keep
-# their sockets, settings and screenshots.
+# Debian 13's Mutter runs in the root with its test. Debian 12's KWin runs here (its test
+# skips, saying why, where it is missing); the program and its label probe run in the root,
+# which sees this machine's /tmp, where the tests keep their sockets, settings and screenshots.
 mount --bind /tmp "$root/tmp"
 mounted+=("$root/tmp")
 for program in farbwacht tests/label_probe tests/picture_steps; do
@@ -144,12 +147,13 @@ in_root bash -euo pipefail -c '
             -R "^tst_|^realwindow_(core|test_picture|auto_change|display_lost|stopped_instance|scaling|odd_x_servers|nothing_beyond)$|^reliability_"
     ' >"$logs/suite" 2>&1 &
 runs[suite]=$!
-for compositor in kwin mutter; do
-    bash "tests/realwindow/$compositor.sh" "$root/farbwacht/build/farbwacht.host" \
-        "$root/farbwacht/build/label_probe.host" "$root/farbwacht/build/picture_steps.host" \
-        >"$logs/$compositor" 2>&1 &
-    runs[$compositor]=$!
-done
+bash tests/realwindow/kwin.sh "$root/farbwacht/build/farbwacht.host" \
+    "$root/farbwacht/build/label_probe.host" "$root/farbwacht/build/picture_steps.host" \
+    >"$logs/kwin" 2>&1 &
+runs[kwin]=$!
+in_root bash /farbwacht/tests/realwindow/mutter.sh /farbwacht/build/farbwacht \
+    /farbwacht/build/tests/label_probe /farbwacht/build/tests/picture_steps >"$logs/mutter" 2>&1 &
+runs[mutter]=$!
 failed=0
 for name in suite kwin mutter; do
     outcome=0

@@ -64,6 +64,7 @@ set_output_size() {
     read -r -a GRATINGS <<<"$(gratings_on 0 0 "$OUTPUT_W" "$OUTPUT_H")"
 }
 set_output_size 1920 1080
+OUTPUT_SCALE=2 # the compositor's scale, where the labels' band ends; the scripts set it
 
 # picture_shown: a new shot shows the test picture's silver corner square at the output's
 # bottom-right corner, above the arrow in it.
@@ -89,9 +90,14 @@ wrong_pixels() {
         fail "label_probe did not draw the expected picture"
     below=$("$X_PIXELS" same 0 100 "$OUTPUT_W" $((OUTPUT_H - 100)) "$WORK/output.ppm" \
         "$expected") || [ -n "$below" ] || fail "the shot or the expected picture is unreadable"
+    # Beside the labels' band: right of the resolution label, which ends 160 units right of
+    # the middle, at least from x 1300.
+    local right
+    right=$(awk -v w="$OUTPUT_W" -v s="$OUTPUT_SCALE" \
+        'BEGIN { x = int(w / 2 + 160 * s) + 2; print (x > 1300 ? x : 1300) }')
     beside=0
-    if [ "$OUTPUT_W" -gt 1300 ]; then
-        beside=$("$X_PIXELS" same 1300 0 $((OUTPUT_W - 1300)) 100 "$WORK/output.ppm" \
+    if [ "$OUTPUT_W" -gt "$right" ]; then
+        beside=$("$X_PIXELS" same "$right" 0 $((OUTPUT_W - right)) 100 "$WORK/output.ppm" \
             "$expected") || [ -n "$beside" ] || fail "the shot or the expected picture is unreadable"
     fi
     echo $((below + beside))

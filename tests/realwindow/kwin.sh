@@ -41,6 +41,7 @@ start_kwin() {
     logical_w=$(awk -v s="$1" -v w="$OUTPUT_W" 'BEGIN { printf "%.0f", w / s }')
     logical_h=$(awk -v s="$1" -v h="$OUTPUT_H" 'BEGIN { printf "%.0f", h / s }')
     export WAYLAND_DISPLAY=farbwacht-kwin
+    OUTPUT_SCALE=$1
     KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$PY" "$HERE/x_sockets.py" "$SESSION/x" \
         "$WORK/kwin_wayland" --virtual --xwayland --width "$logical_w" --height "$logical_h" \
         --scale "$1" --socket "$WAYLAND_DISPLAY" >"$SESSION/kwin.log" 2>&1 &

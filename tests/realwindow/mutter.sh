@@ -3,11 +3,14 @@
 # and 2, the fractional ones through Mutter's experimental scale-monitor-framebuffer. The
 # program picks its platform by itself; the stored colour and the test picture cover the
 # monitor, the resolution label reads 1920 x 1080, and the picture is the monitor's own
-# pixels at every scale. Mutter 43 offers no fractional-scale protocol, and its XWayland has
-# scaled units: at 1.25 and 1.5 the picture goes on a surface of its own. It stays exact while
-# the monitor turns, the scale changes, the compositor answers late, and the window goes to a
-# second monitor at another scale; without wp_viewporter (hidden or taken away by a relay) the
-# window paints it and says so.
+# pixels at every scale. Mutter 43 (Debian 12) offers no fractional-scale protocol, and its
+# XWayland has scaled units: at 1.25 and 1.5 the picture goes on a surface of its own. Mutter
+# 48 (Debian 13) offers the protocol, and also GNOME's scales at which Qt's own buffer would
+# miss the monitor's pixels (2.30769; 1.49533 and 2.25352 for a 2560 x 1440 monitor): there
+# the picture goes on its own surface. It stays exact while the monitor turns, the scale
+# changes, the compositor answers late, and the window goes to a second monitor at another
+# scale; without wp_viewporter (hidden or taken away by a relay) the window paints it and
+# says so.
 #   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -43,6 +46,7 @@ start_mutter() {
     PIDS+=($!)
     wait_until 60 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
         fail "Mutter did not start: $(tail -3 "$SESSION/mutter.log")"
+    OUTPUT_SCALE=$1
     if [ "$1" != 1 ]; then
         SCALE=$1
         local applied
@@ -54,10 +58,22 @@ start_mutter() {
     wait_until 60 output_shot || fail "no frame of Mutter's monitor"
 }
 
-# scale, whether the picture must be exact ("measure": only counted)
+# scale, whether the picture must be exact ("measure": only counted), the monitor's size
 # 1.73913 is a scale Mutter offers for 1920 x 1080: 1104 x 621 units, which times the scale
 # are 1919.99 pixels, and Mutter leaves the last column of any window black.
 cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes" "1.73913 measure")
+# SURFACE_SCALE: a scale at which the picture goes on a surface of its own with every Qt, for
+# the cases that take that surface through its changes. Mutter 43 offers no fractional-scale
+# protocol: 1.25. Mutter 44 and later offer it, and Qt 6.5 and later draw 1.25 exactly; at
+# GNOME's 2.30769 Qt's buffer would be 1921 x 1080, and so at GNOME's 150 % for a 1440p
+# monitor (1.49533) and 2.25352.
+SURFACE_SCALE=1.25
+SURFACE_CHANGE=1.5
+if [ "$(mutter --version | awk '{ print int($2) }')" -ge 44 ]; then
+    SURFACE_SCALE=2.30769
+    SURFACE_CHANGE=2
+    cases+=("2.30769 yes" "1.49533 yes 2560x1440" "2.25352 yes 2560x1440")
+fi
 # scale_changes_while_shown FROM TO: the user changes the scale while the picture shows; it
 # stays exact, and the resolution label still counts the monitor's pixels.
 scale_changes_while_shown() {
@@ -65,6 +81,9 @@ scale_changes_while_shown() {
     wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
     local applied
     applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$2") || fail "Mutter did not take scale $2"
+    awk -v a="$applied" -v b="$2" 'BEGIN { exit !(a - b < 0.0001 && b - a < 0.0001) }' ||
+        fail "Mutter took $applied, not $2"
+    OUTPUT_SCALE=$applied
     wait_until 30 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true # the change shows
     wait_until 30 exact_picture ||
         fail "Mutter $1 -> $applied while shown: $(wrong_pixels) pixels differ from the picture"
@@ -160,7 +179,8 @@ late_frames_while_shown() {
 # away while the picture shows, the picture goes back to the window's own painting when it
 # comes next, and says why. Nothing else is warned.
 viewporter_missing() {
-    start_relay farbwacht-plain --hide wp_viewporter
+    # A compositor without viewports offers no fractional scales either: a client needs both.
+    start_relay farbwacht-plain --hide wp_viewporter --hide wp_fractional_scale_manager_v1
     WAYLAND_DISPLAY=farbwacht-plain start_stored 7
     wait_until 60 picture_shown || fail "Mutter $1 without viewporter: the picture does not show"
     [ "$(grep -c "compositor scales the test picture" "$WORK/app.log")" = 1 ] ||
@@ -216,22 +236,25 @@ moved_to_another_monitor() {
 
 for each in "${cases[@]}"; do
     set -- $each
+    size=${3:-1920x1080}
+    set_output_size "${size%x*}" "${size#*x}"
     start_mutter "$1"
     if [ "$2" = measure ]; then
         measure_scale "$1"
         end_session
         continue
     fi
-    check_scale Mutter "$1" "$2"
-    if [ "$1" = 1.25 ]; then
+    check_scale "Mutter${3:+, $3 monitor}" "$1" "$2"
+    if [ "$1" = "$SURFACE_SCALE" ] && [ -z "${3:-}" ]; then
         check_steps Mutter "$1"
-        turn_while_shown 1.25
-        late_frames_while_shown 1.25
-        viewporter_missing 1.25
-        scale_changes_while_shown 1.25 1.5
+        turn_while_shown "$1"
+        late_frames_while_shown "$1"
+        viewporter_missing "$1"
+        scale_changes_while_shown "$1" "$SURFACE_CHANGE"
     fi
     end_session
 done
+set_output_size 1920 1080
 start_mutter 1.25 2
 moved_to_another_monitor
 end_session

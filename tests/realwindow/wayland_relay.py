@@ -3,7 +3,7 @@
 # clients, message by message (file descriptors go with the messages they came with):
 #   --late SECONDS FILE   while FILE exists, what the compositor says reaches each client that
 #                         much later, as from a busy compositor: every frame comes late
-#   --hide INTERFACE      the global of that interface is never announced
+#   --hide INTERFACE      the global of that interface is never announced (repeatable)
 #   --take-away INTERFACE FILE
 #                         once FILE exists, the global is taken away (wl_registry.global_remove
 #                         to every registry that was told of it)
@@ -22,7 +22,7 @@ parser.add_argument("listen")
 parser.add_argument("target")
 parser.add_argument("ready")
 parser.add_argument("--late", nargs=2, metavar=("SECONDS", "FILE"))
-parser.add_argument("--hide")
+parser.add_argument("--hide", action="append", default=[])
 parser.add_argument("--take-away", nargs=2, metavar=("INTERFACE", "FILE"))
 options = parser.parse_args()
 MAX_FDS = 28  # libwayland's own limit for one message
@@ -86,7 +86,7 @@ class Client:
             for target, opcode, message, fds in messages(self.compositor):
                 if target in self.registries and opcode == GLOBAL:
                     interface = interface_of(message)
-                    if interface == options.hide:
+                    if interface in options.hide:
                         continue
                     if options.take_away and interface == options.take_away[0]:
                         self.taken[target] = struct.unpack_from("<I", message, 8)[0]
