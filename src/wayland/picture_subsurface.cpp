@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +30,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The fallback's reason when the output's buffer cannot be made, said at warning level.
+constexpr char kNoBuffer[] = "no buffer of the output's size could be made";
 
 // The compositor's globals come on our queue, which nothing else dispatches: until they
 // have, it is looked at this often. A compositor answers in milliseconds, a busy one
@@ -62,7 +66,8 @@ private:
     QSize surfaceSize() const;
     void attachBelow(wl_surface *parent);
     void detach();
-    bool drawBuffer(QSize size);
+    // Makes the buffer of the output's pixels; on failure says which call failed and why.
+    bool drawBuffer(QSize size, const char **failed);
     void unmap();
     // The window paints the picture itself; `reason`, when given, is logged once.
     void fallBack(const char *reason);
@@ -268,8 +273,18 @@ void SurfaceBelow::refresh()
     const QSize destination = surfaceSize();
     if (!parent || destination.isEmpty())
         return fallBack("the window has no surface");
-    if (m_bufferSize != *m_devicePixels && !drawBuffer(*m_devicePixels))
-        return fallBack("no buffer of the output's size could be made");
+    if (m_bufferSize != *m_devicePixels) {
+        const char *failed = nullptr;
+        if (!drawBuffer(*m_devicePixels, &failed)) {
+            // Said once where a user sees it: the picture is then not the monitor's pixels.
+            if (m_lastReason != kNoBuffer)
+                qCWarning(lcDisplay, "the compositor scales the test picture: no buffer of the "
+                                     "output's %dx%d pixels could be made (%s: %s)",
+                          m_devicePixels->width(), m_devicePixels->height(), failed,
+                          std::strerror(errno));
+            return fallBack(kNoBuffer);
+        }
+    }
     const bool fresh = parent != m_parent;
     if (fresh) {
         detach();
@@ -329,20 +344,30 @@ void SurfaceBelow::detach()
     wl_display_flush(m_display);
 }
 
-bool SurfaceBelow::drawBuffer(QSize size)
+bool SurfaceBelow::drawBuffer(QSize size, const char **failed)
 {
     const int stride = size.width() * 4;
     const qint64 bytes = qint64(stride) * size.height();
-    if (bytes > INT32_MAX)
+    if (bytes > INT32_MAX) {
+        *failed = "wl_shm";
+        errno = EFBIG;
         return false;
+    }
     const int fd = memfd_create("farbwacht-picture", MFD_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        *failed = "memfd_create";
         return false;
+    }
     void *memory = MAP_FAILED;
-    if (ftruncate(fd, bytes) == 0)
+    *failed = "ftruncate";
+    if (ftruncate(fd, bytes) == 0) {
+        *failed = "mmap";
         memory = mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
     if (memory == MAP_FAILED) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return false;
     }
     // XRGB8888 is QImage's RGB32 on a little-endian machine, and wl_shm must offer it.

@@ -14,6 +14,8 @@
 //                    of the file got to the disk
 //   FAIL_SYNCS       that many fsync and fdatasync calls fail with EIO
 //   FAIL_RENAMES     that many renames of a new file (".new") fail with EIO
+// and, beyond the disk, memory files:
+//   FAIL_MEMFD       memfd_create of a file of this name fails with ENOMEM
 // or from a test through slow_disk_fail() and slow_disk_fail_renames().
 // A test also reads what happened: slow_disk_events() lists the syncs and renames of files
 // whose names end in ".new" or SLOW_OPEN_SUFFIX, the syncs of folders and the closes it
@@ -246,6 +248,17 @@ int rename(const char *from, const char *to)
         return -1;
     }
     return real(from, to);
+}
+
+int memfd_create(const char *name, unsigned int flags)
+{
+    REAL(memfd_create);
+    const char *failing = getenv("FAIL_MEMFD");
+    if (failing && name && strcmp(name, failing) == 0) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return real(name, flags);
 }
 
 // A network file system writes back at close, and tells of a failure only there.

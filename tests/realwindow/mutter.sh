@@ -9,8 +9,8 @@
 # miss the monitor's pixels (2.30769; 1.49533 and 2.25352 for a 2560 x 1440 monitor): there
 # the picture goes on its own surface. It stays exact while the monitor turns, the scale
 # changes, the compositor answers late, and the window goes to a second monitor at another
-# scale; without wp_viewporter (hidden or taken away by a relay) the window paints it and
-# says so.
+# scale; without wp_viewporter (hidden or taken away by a relay) or a buffer of the monitor's
+# size the window paints it and says so.
 #   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -212,6 +212,26 @@ viewporter_missing() {
     echo "Mutter $1, viewporter taken away while shown: the window paints the picture, said"
 }
 
+# no_buffer SCALE: no buffer of the monitor's size can be made (the slow-disk shim fails the
+# picture's memfd_create): the window paints the picture, which Mutter scales, and the
+# program says so once, at warning level; nothing else is warned.
+no_buffer() {
+    LD_PRELOAD="$(dirname "$APP")/libslow_disk.so" FAIL_MEMFD=farbwacht-picture \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" start_stored 7
+    wait_until 60 picture_shown || fail "Mutter $1, no buffer: the picture does not show"
+    local said="the compositor scales the test picture: no buffer of the output's"
+    said+=" ${OUTPUT_W}x$OUTPUT_H pixels could be made (memfd_create: Cannot allocate memory)"
+    wait_until 10 grep -qxF "farbwacht.display: $said" "$WORK/app.log" ||
+        fail "Mutter $1, no buffer: not said: $(cat "$WORK/app.log")"
+    [ "$(grep -c "^farbwacht.display: the compositor scales" "$WORK/app.log")" = 1 ] ||
+        fail "Mutter $1, no buffer: said more than once"
+    local others
+    others=$(lines_beside_route "^farbwacht.display: $said$")
+    [ -z "$others" ] || fail "Mutter $1, no buffer: the program warned: $others"
+    stop_app
+    echo "Mutter $1, no buffer of the monitor's size: the window paints the picture, said once"
+}
+
 # moved_to_another_monitor: two monitors side by side, Meta-0 at 1.25 and Meta-1 at 1.5; the
 # program covers the first, which is then switched off: the window goes to the second, and
 # the picture is exact there, in that monitor's pixels.
@@ -250,6 +270,7 @@ for each in "${cases[@]}"; do
         turn_while_shown "$1"
         late_frames_while_shown "$1"
         viewporter_missing "$1"
+        no_buffer "$1"
         scale_changes_while_shown "$1" "$SURFACE_CHANGE"
     fi
     end_session
