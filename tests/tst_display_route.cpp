@@ -117,7 +117,7 @@ void TestDisplayRoute::choice_data()
     QTest::addColumn<Platform>("platform");
     QTest::addColumn<bool>("xAsked");
     // The compositor offers wp_viewporter; the program is built with the picture's surface;
-    // the picture goes on that surface.
+    // that surface stands ready (on every Wayland route where it can be had).
     QTest::addColumn<bool>("viewporter");
     QTest::addColumn<bool>("built");
     QTest::addColumn<bool>("pictureSurface");
@@ -129,20 +129,20 @@ void TestDisplayRoute::choice_data()
 
     QTest::newRow("scale 1") << std::vector{output(fullHd, 1, fullHd)} << false << false
                              << xDevice << Platform::Wayland << false
-        << true << true << false;
+        << true << true << true;
     QTest::newRow("scale 2") << std::vector{output(fullHd, 2, QSize(960, 540))} << false << false
                              << xDevice << Platform::Wayland << false
-        << true << true << false;
+        << true << true << true;
     QTest::newRow("scale 2, logical size in device pixels (Mutter without its scaling)")
         << std::vector{output(fullHd, 2, fullHd)} << false << false << xDevice
         << Platform::Wayland << false
-        << true << true << false;
+        << true << true << true;
     QTest::newRow("no logical size told") << std::vector{output(fullHd, 1, QSize())} << false
                                           << false << noX << Platform::Wayland << false
-        << true << true << false;
+        << true << true << true;
     QTest::newRow("1.25, fractional protocol, Qt draws it")
         << at125 << true << true << xDevice << Platform::Wayland << false
-        << true << true << false;
+        << true << true << true;
     QTest::newRow("1.25, fractional protocol, Qt 6.4, XWayland in device pixels")
         << at125 << true << false << xDevice << Platform::X11 << true
         << true << true << false;
@@ -183,10 +183,10 @@ void TestDisplayRoute::choice_data()
         << Platform::Wayland << true << true << true << true;
     QTest::newRow("1440p at 1.25 (2048 x 1152 units), Qt 6.8")
         << std::vector{output(QSize(2560, 1440), 2, QSize(2048, 1152))} << true << true
-        << noX << Platform::Wayland << false << true << true << false;
+        << noX << Platform::Wayland << false << true << true << true;
     QTest::newRow("1366 x 768 at 1.25 (1093 x 614 units), Qt 6.8: rounds to the mode")
         << std::vector{output(QSize(1366, 768), 2, QSize(1093, 614))} << true << true << noX
-        << Platform::Wayland << false << true << true << false;
+        << Platform::Wayland << false << true << true << true;
     QTest::newRow("2.30769, Qt 6.8, XWayland in device pixels")
         << std::vector{output(fullHd, 3, QSize(832, 468))} << true << true << xDevice
         << Platform::X11 << true << true << true << false;

@@ -84,7 +84,10 @@ Choice choose(const Facts &facts)
     if (std::all_of(outputs.cbegin(), outputs.cend(), [&](const WaylandOutput &output) {
             return waylandExact(output, facts.wayland->fractionalScale, facts.qtDrawsFractional);
         }))
-        return {Platform::Wayland, "Wayland buffers are drawn at the outputs' own scales"};
+        // The picture's own surface stands ready all the same: a scale the user chooses later
+        // may be one that Qt's buffer misses, and the surface then takes over.
+        return {Platform::Wayland, "Wayland buffers are drawn at the outputs' own scales",
+                facts.pictureSurfaceBuilt && facts.wayland->viewporter};
 
     // XWayland gives device pixels when its monitors have the outputs' own sizes; then an X11
     // client's pixels reach the screen unscaled.

@@ -20,8 +20,9 @@ struct Choice
 {
     Platform platform = Platform::AsQtChooses;
     const char *reason = "";
-    // The test picture goes on a surface of its own in the outputs' pixels, where the
-    // compositor would scale the window's buffer.
+    // The test picture's surface of its own in the outputs' pixels stands ready; it shows the
+    // picture wherever the compositor would scale the window's buffer, now or after a change
+    // of scale.
     bool pictureSurface = false;
     // No route gives the outputs' pixels: the compositor scales the test picture.
     bool pictureScaled = false;

@@ -64,6 +64,8 @@ private:
     void refresh();
     wl_surface *windowSurface() const;
     QSize surfaceSize() const;
+    // The buffer Qt draws the window into: its surface's units times Qt's scale.
+    QSize qtsBuffer() const;
     void attachBelow(wl_surface *parent);
     void detach();
     // Makes the buffer of the output's pixels; on failure says which call failed and why.
@@ -241,6 +243,13 @@ wl_surface *SurfaceBelow::windowSurface() const
                   : nullptr;
 }
 
+QSize SurfaceBelow::qtsBuffer() const
+{
+    const QPlatformWindow *platform = m_window->handle();
+    return platform ? (QSizeF(platform->geometry().size()) * platform->devicePixelRatio()).toSize()
+                    : QSize();
+}
+
 QSize SurfaceBelow::surfaceSize() const
 {
     // The platform window's size is the surface's, in the compositor's units, even where
@@ -264,6 +273,11 @@ void SurfaceBelow::refresh()
         return fallBack("the compositor took a global away");
     if (!m_devicePixels)
         return fallBack("the output's own pixels are not known");
+    // Where Qt's own buffer is the output's pixels (a whole scale, or a fractional one whose
+    // rounding meets the mode) the window paints the picture exactly, and no second buffer
+    // of the output's size is kept.
+    if (qtsBuffer() == *m_devicePixels)
+        return fallBack("the window's buffer is the output's pixels");
     // Qt calls the window unexposed while a frame of its own is late (a busy compositor,
     // one that is turning the monitor). Ours stays as it is: it is shown only with the
     // window's anyway, and taking it away here would make Qt paint again, late again.

@@ -94,6 +94,28 @@ scale_changes_while_shown() {
     echo "Mutter $1 -> $applied while the picture shows: exact, label in the monitor's pixels"
 }
 
+# scale_changes_in_a_row SCALE ROUNDS: the picture shows at 1, where the window draws it
+# exactly itself; the user changes to SCALE, where only the picture's own surface is exact,
+# and back, ROUNDS times (MUTTER_SCALE_CHANGES overrides them): every change ends exact.
+scale_changes_in_a_row() {
+    local round to applied
+    start_stored 7
+    wait_until 60 exact_picture || fail "Mutter 1: the picture is not exact: $(wrong_pixels)"
+    for round in $(seq "${MUTTER_SCALE_CHANGES:-$2}"); do
+        for to in "$1" 1; do
+            applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$to") ||
+                fail "Mutter did not take scale $to"
+            OUTPUT_SCALE=$applied
+            wait_until 5 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true # the change shows
+            wait_until 30 exact_picture ||
+                fail "Mutter, change $round to $applied: $(wrong_pixels) pixels differ from the picture"
+        done
+    done
+    no_warnings
+    stop_app
+    echo "Mutter 1 <-> $1, $((2 * ${MUTTER_SCALE_CHANGES:-$2})) changes in a row while the picture shows: exact after each"
+}
+
 # measure_scale SCALE: where Mutter's own scaling cannot give the monitor's pixels, what the
 # program shows is counted, not asked for: the red's uncovered pixels and the picture's wrong
 # ones (the colour of the last shot is told in the table).
@@ -265,6 +287,9 @@ for each in "${cases[@]}"; do
         continue
     fi
     check_scale "Mutter${3:+, $3 monitor}" "$1" "$2"
+    if [ "$1" = 1 ]; then
+        scale_changes_in_a_row "$SURFACE_SCALE" 5
+    fi
     if [ "$1" = "$SURFACE_SCALE" ] && [ -z "${3:-}" ]; then
         check_steps Mutter "$1"
         turn_while_shown "$1"
