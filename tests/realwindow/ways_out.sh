@@ -12,14 +12,25 @@ SHIM=$2
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
 mkdir -p "$CONFIG/farbwacht"
 
+# choose_red_on_a_slow_disk [NAME=VALUE]...: the program, on a disk whose every sync takes 2 s
+# unless the variables say otherwise, with "Grundfarbe Rot" chosen.
 choose_red_on_a_slow_disk() {
     printf '[Status]\nIndex=0\n' >"$INI"
     launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" SLOW_SYNC_MS=2000 \
-        "$APP"
+        "$@" "$APP"
     wait_for_region FFFFFF 0 50 800 550
     open_menu 400 300
     menu_choose "Grundfarbe Rot"
     wait_for_region FF0000 0 50 800 550
+}
+
+# ended_with STATUS WAY [SECONDS]: the program ends within that time (ten seconds unless given)
+# with that exit status.
+ended_with() {
+    wait_for_exit "${3:-10}"
+    local status=0
+    wait "$APP_PID" || status=$?
+    [ "$status" = "$1" ] || fail "$2: exit status $status, not $1"
 }
 
 kept_red() { # WAY STATUS EXPECTED-STATUS
@@ -55,10 +66,7 @@ launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" SLOW_OPE
 wait_until 10 test -e "$WORK/opening" || fail "the program did not begin to read its settings"
 sent=$(now_ms)
 kill -s TERM "$APP_PID"
-wait_for_exit 3
-status=0
-wait "$APP_PID" || status=$?
-[ "$status" = 143 ] || fail "SIGTERM during the first read: exit status $status, not 143"
+ended_with 143 "SIGTERM during the first read" 3
 app_window_gone || fail "SIGTERM during the first read: a window showed"
 grep -qxF "Index=4" "$INI" && [ "$(find "$CONFIG/farbwacht" -newer "$WORK/app.log" -type f)" = "" ] ||
     fail "SIGTERM during the first read: something was written"
@@ -66,20 +74,12 @@ echo "SIGTERM during the first read: the process ended $(($(now_ms) - sent)) ms 
 
 # A second ending signal, of another kind than the first, ends the process at once, where the
 # first waits for a disk that takes a minute.
-printf '[Status]\nIndex=0\n' >"$INI"
-launch XDG_CONFIG_HOME="$CONFIG" QT_QPA_PLATFORM=xcb LD_PRELOAD="$SHIM" SLOW_SYNC_MS=60000 "$APP"
-wait_for_region FFFFFF 0 50 800 550
-open_menu 400 300
-menu_choose "Grundfarbe Rot"
-wait_for_region FF0000 0 50 800 550
+choose_red_on_a_slow_disk SLOW_SYNC_MS=60000
 kill -s TERM "$APP_PID"
 wait_until 3 app_window_gone || fail "SIGTERM: the window stayed"
 sent=$(now_ms)
 kill -s INT "$APP_PID"
-wait_for_exit 10
-status=0
-wait "$APP_PID" || status=$?
-[ "$status" = 130 ] || fail "SIGINT after SIGTERM: exit status $status, not 130"
+ended_with 130 "SIGINT after SIGTERM"
 echo "SIGINT after SIGTERM: the process ended $(($(now_ms) - sent)) ms after the second signal"
 rm -f "$CONFIG"/farbwacht/*.new # what the disk was still writing when the user insisted
 
