@@ -9,7 +9,6 @@ struct PickList
     int last;
     int step;
 
-    constexpr int count() const { return (last - first) / step + 1; }
     constexpr bool holds(int value) const
     {
         return value >= first && value <= last && (value - first) % step == 0;

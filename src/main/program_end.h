@@ -9,8 +9,9 @@ class SettingsStore;
 // - SIGTERM, SIGHUP and SIGINT (a session's logout, a closed terminal, Ctrl+C) end it as
 //   "Ende" does: the window goes at once and the store finishes; then the signal ends the
 //   process as it would have, so that the exit status still names it. A second signal, of
-//   any of the three kinds, ends it at once. Before this object exists (while Qt connects to a display that does not
-//   answer, say) they end it at once too.
+//   any of the three kinds, ends it at once. Before this object exists (while Qt connects to
+//   a display that does not answer, or the start waits for the first read of the settings)
+//   they end it at once too.
 // - When its connection to the display server breaks, Qt ends the process from inside: on
 //   X11 with exit() in the event loop, where nothing on main()'s stack is destroyed, and the
 //   store finishes in an exit handler; on Wayland (Qt 6.4) with _exit(1) from its event

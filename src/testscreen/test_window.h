@@ -49,9 +49,9 @@ public:
 
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
     // whatever the display scaling, and follows that screen from then on. `outputs`: the
-    // Wayland compositor's, as the start learnt them. `pictureSurface`: the test picture goes
-    // on a surface of its own in the output's pixels, which the compositor would otherwise
-    // scale.
+    // Wayland compositor's, as the start learnt them. `pictureSurface`: a surface of the test
+    // picture's own in the output's pixels stands ready, and shows it wherever the compositor
+    // would otherwise scale it.
     void showFullScreenAtPointer(std::optional<WaylandDisplay> outputs = std::nullopt,
                                  bool pictureSurface = false);
 

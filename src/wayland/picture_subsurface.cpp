@@ -274,8 +274,7 @@ void SurfaceBelow::refresh()
     if (!m_devicePixels)
         return fallBack("the output's own pixels are not known");
     // Where Qt's own buffer is the output's pixels (a whole scale, or a fractional one whose
-    // rounding meets the mode) the window paints the picture exactly, and no second buffer
-    // of the output's size is kept.
+    // rounding meets the mode) the window paints the picture exactly itself.
     if (qtsBuffer() == *m_devicePixels)
         return fallBack("the window's buffer is the output's pixels");
     // Qt calls the window unexposed while a frame of its own is late (a busy compositor,
