@@ -106,7 +106,9 @@ scale_changes_in_a_row() {
             applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$to") ||
                 fail "Mutter did not take scale $to"
             OUTPUT_SCALE=$applied
-            wait_until 5 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true # the change shows
+            # Mutter has taken the scale when it answers; a shot may catch the window before Qt
+            # draws anew, and the next ones must end exact.
+            wait_until 1 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true
             wait_until 30 exact_picture ||
                 fail "Mutter, change $round to $applied: $(wrong_pixels) pixels differ from the picture"
         done
