@@ -48,11 +48,9 @@ class Bench:
         self.floor = os.path.join(self.build, "bench", "floor")
         self.sampler = os.path.join(self.build, "bench", "screen_sampler")
         # The program's menu and fixed colours, from its own tables (program_tables).
-        tables = os.path.join(self.build, "program_tables")
-        menu = subprocess.run([tables, "menu"], check=True, capture_output=True,
-                              text=True).stdout.splitlines()
-        self.menu_entries = [caption for caption in menu if caption != "-"]
-        colours = subprocess.run([tables, "colours"], check=True, capture_output=True,
+        self.tables = os.path.join(self.build, "program_tables")
+        self.menu_keys = {}  # caption: the keys that walk the menu to it
+        colours = subprocess.run([self.tables, "colours"], check=True, capture_output=True,
                                  text=True).stdout.splitlines()
         self.stored_number = {line.split()[0]: line.split()[1] for line in colours}
         self.rounds = args.rounds
@@ -146,9 +144,13 @@ class Bench:
         time.sleep(0.05)
 
     def open_menu_at(self, caption, *then):
-        """Opens farbwacht's context menu and walks to the entry with that caption: the first
-        Down lights the first entry, each further one the next, separators passed over."""
-        self.open_menu_and_walk(*["Down"] * (self.menu_entries.index(caption) + 1), *then)
+        """Opens farbwacht's context menu and walks to the entry with that caption, by the keys
+        that the program's own menu table gives for it."""
+        if caption not in self.menu_keys:  # asked once, not in every round
+            self.menu_keys[caption] = subprocess.run(
+                [self.tables, "keys", caption], check=True, capture_output=True,
+                text=True).stdout.split()
+        self.open_menu_and_walk(*self.menu_keys[caption], *then)
 
     # --- reporting ------------------------------------------------------------------------
     @staticmethod

@@ -291,19 +291,14 @@ menu_keys() {
     fail "the menu took no keys"
 }
 
-# menu_choose CAPTION: in the open menu, chooses the entry with that caption. Where it is comes
-# from the program's own menu table ($TABLES menu), so an entry added above it moves the keys
-# with it.
+# menu_choose CAPTION: in the open menu, chooses the entry with that caption. The keys that
+# lead there come from the program's own menu table ($TABLES keys), so an entry added above it
+# moves them with it. menu_keys lights the first entry itself.
 menu_choose() {
-    local keys=() caption
-    while IFS= read -r caption; do
-        if [ "$caption" = "$1" ]; then
-            menu_keys "${keys[@]}" Return
-            return 0
-        fi
-        [ "$caption" = "-" ] || keys+=(Down) # the keys pass over separators
-    done < <("$TABLES" menu)
-    fail "the menu has no entry \"$1\""
+    local keys
+    keys=$("$TABLES" keys "$1") || fail "the menu has no entry \"$1\""
+    read -r -d '' -a keys <<<"$keys" || true
+    menu_keys "${keys[@]:1}" Return
 }
 
 # gratings_on X Y W H: where the test picture's one-pixel gratings are when the picture is
