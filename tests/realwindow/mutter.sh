@@ -25,6 +25,21 @@ output_shot() {
         test -s "$WORK/output.ppm"
 }
 
+# scale_taken APPLIED WANTED: the scale Mutter says it applied is the one asked for (Mutter
+# gives its own nearest one for a scale the mode does not offer).
+scale_taken() {
+    awk -v a="$1" -v b="$2" 'BEGIN { exit !(a - b < 0.0001 && b - a < 0.0001) }' ||
+        fail "Mutter took $1, not $2"
+}
+
+# change_scale SCALE: the first monitor goes to that scale while the program runs; APPLIED is
+# the scale Mutter answers with.
+change_scale() {
+    APPLIED=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$1") || fail "Mutter did not take scale $1"
+    scale_taken "$APPLIED" "$1"
+    OUTPUT_SCALE=$APPLIED
+}
+
 # start_mutter SCALE [MONITORS]: with that many monitors of the output's size (one unless
 # given), the first at SCALE; the others are off until mutter_monitors.py lays them out.
 start_mutter() {
@@ -52,8 +67,7 @@ start_mutter() {
         local applied
         wait_until 30 eval 'applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$SCALE" 2>/dev/null)' ||
             fail "Mutter did not take scale $1"
-        awk -v a="$applied" -v b="$1" 'BEGIN { exit !(a - b < 0.0001 && b - a < 0.0001) }' ||
-            fail "Mutter took $applied, not $1"
+        scale_taken "$applied" "$1"
     fi
     wait_until 60 output_shot || fail "no frame of Mutter's monitor"
 }
@@ -79,38 +93,32 @@ fi
 scale_changes_while_shown() {
     start_stored 7
     wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
-    local applied
-    applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$2") || fail "Mutter did not take scale $2"
-    awk -v a="$applied" -v b="$2" 'BEGIN { exit !(a - b < 0.0001 && b - a < 0.0001) }' ||
-        fail "Mutter took $applied, not $2"
-    OUTPUT_SCALE=$applied
+    change_scale "$2"
     wait_until 30 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true # the change shows
     wait_until 30 exact_picture ||
-        fail "Mutter $1 -> $applied while shown: $(wrong_pixels) pixels differ from the picture"
+        fail "Mutter $1 -> $APPLIED while shown: $(wrong_pixels) pixels differ from the picture"
     label_reads "Bildschirm Auflösung $OUTPUT_W Duded x $OUTPUT_H Duded" ||
-        fail "Mutter $1 -> $applied while shown: the label does not read $OUTPUT_W x $OUTPUT_H"
+        fail "Mutter $1 -> $APPLIED while shown: the label does not read $OUTPUT_W x $OUTPUT_H"
     no_warnings
     stop_app
-    echo "Mutter $1 -> $applied while the picture shows: exact, label in the monitor's pixels"
+    echo "Mutter $1 -> $APPLIED while the picture shows: exact, label in the monitor's pixels"
 }
 
 # scale_changes_in_a_row SCALE ROUNDS: the picture shows at 1, where the window draws it
 # exactly itself; the user changes to SCALE, where only the picture's own surface is exact,
 # and back, ROUNDS times (MUTTER_SCALE_CHANGES overrides them): every change ends exact.
 scale_changes_in_a_row() {
-    local round to applied
+    local round to
     start_stored 7
     wait_until 60 exact_picture || fail "Mutter 1: the picture is not exact: $(wrong_pixels)"
     for round in $(seq "${MUTTER_SCALE_CHANGES:-$2}"); do
         for to in "$1" 1; do
-            applied=$("$PY" "$HERE/mutter_monitors.py" "Meta-0=$to") ||
-                fail "Mutter did not take scale $to"
-            OUTPUT_SCALE=$applied
+            change_scale "$to"
             # Mutter has taken the scale when it answers; a shot may catch the window before Qt
             # draws anew, and the next ones must end exact.
             wait_until 1 eval 'output_shot && [ "$(wrong_pixels)" != 0 ]' || true
             wait_until 30 exact_picture ||
-                fail "Mutter, change $round to $applied: $(wrong_pixels) pixels differ from the picture"
+                fail "Mutter, change $round to $APPLIED: $(wrong_pixels) pixels differ from the picture"
         done
     done
     no_warnings
