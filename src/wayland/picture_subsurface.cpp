@@ -246,8 +246,7 @@ wl_surface *SurfaceBelow::windowSurface() const
 QSize SurfaceBelow::qtsBuffer() const
 {
     const QPlatformWindow *platform = m_window->handle();
-    return platform ? (QSizeF(platform->geometry().size()) * platform->devicePixelRatio()).toSize()
-                    : QSize();
+    return platform ? (QSizeF(surfaceSize()) * platform->devicePixelRatio()).toSize() : QSize();
 }
 
 QSize SurfaceBelow::surfaceSize() const
