@@ -3,8 +3,6 @@
 #include "settings/settings_store.h"
 
 #include <QSocketNotifier>
-#include <QString>
-#include <QtGlobal>
 
 #include <atomic>
 #include <cerrno>
@@ -53,30 +51,17 @@ void onEndingSignal(int number)
 
 // Finishes the store once. Qt may end the process from two threads at once (its Wayland
 // client from its event thread and from the window thread): the second waits here until the
-// first has finished the store, instead of ending the process under it.
+// first has finished the store, instead of ending the process under it, and the store is not
+// destroyed while either uses it.
+std::mutex &finishing()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void finishAtExit()
 {
-    static std::mutex finishing;
-    const std::lock_guard lock(finishing);
-    if (SettingsStore *store = storeToFinishAtExit().exchange(nullptr))
-        store->finish();
-}
-
-QtMessageHandler &qtsHandlerBeforeOurs()
-{
-    static QtMessageHandler handler = nullptr;
-    return handler;
-}
-
-// Qt's words just before it ends the process without running exit handlers: Qt 6.4's Wayland
-// client calls _exit(1) right after "The Wayland connection broke. Did the Wayland compositor
-// die?" or "The Wayland connection experienced a fatal error".
-void finishBeforeQtEnds(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtFatalMsg || message.startsWith(QLatin1StringView("The Wayland connection ")))
-        finishAtExit();
-    if (qtsHandlerBeforeOurs())
-        qtsHandlerBeforeOurs()(type, context, message);
+    ProgramEnd::finishStore();
 }
 
 } // namespace
@@ -97,15 +82,18 @@ ProgramEnd::ProgramEnd(SettingsStore &store, QObject *parent)
     }
     // Without a pipe the signals end the program at once, as they would anyway.
     static const bool registered = std::atexit(finishAtExit) == 0;
-    if (registered)
+    if (registered) {
+        const std::lock_guard lock(finishing());
         storeToFinishAtExit() = &store;
-    qtsHandlerBeforeOurs() = qInstallMessageHandler(finishBeforeQtEnds);
+    }
 }
 
 ProgramEnd::~ProgramEnd()
 {
-    qInstallMessageHandler(qtsHandlerBeforeOurs());
-    storeToFinishAtExit() = nullptr;
+    {
+        const std::lock_guard lock(finishing());
+        storeToFinishAtExit() = nullptr;
+    }
     if (m_pipe[0] < 0)
         return;
     for (const int number : kEndingSignals) {
@@ -127,6 +115,13 @@ void ProgramEnd::onSignal()
             emit endRequested();
         }
     }
+}
+
+void ProgramEnd::finishStore()
+{
+    const std::lock_guard lock(finishing());
+    if (SettingsStore *store = storeToFinishAtExit().load())
+        store->finish();
 }
 
 void ProgramEnd::passOnSignal()

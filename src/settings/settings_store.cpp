@@ -377,7 +377,12 @@ SettingsStore::~SettingsStore()
 
 void SettingsStore::finish()
 {
-    if (std::exchange(m_finished, true) || m_state->folder.isEmpty() || flush(m_waits.exit))
+    std::call_once(m_finishing, [this] { writeWhatWaits(); });
+}
+
+void SettingsStore::writeWhatWaits()
+{
+    if (m_state->folder.isEmpty() || flush(m_waits.exit))
         return; // all on the disk, or kept in memory for the run only
     std::vector<std::pair<QByteArray, QByteArray>> lost; // file, what and why
     {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 struct SettingsState;
@@ -72,7 +73,8 @@ public:
     bool flush(std::chrono::milliseconds bound);
 
     // The program ends: writes what is still waiting, within the exit wait, and says on
-    // standard error what could not be stored, and why. Later calls do nothing.
+    // standard error what could not be stored, and why. Safe from any thread: the first call
+    // does it, a call meanwhile waits until it is done, and later calls do nothing.
     void finish();
 
     QString folder() const;
@@ -84,9 +86,11 @@ signals:
     void readLate(const QString &application);
 
 private:
+    void writeWhatWaits(); // finish()'s work, once
+
     std::shared_ptr<SettingsState> m_state; // shared with the workers, which may outlive us
     const Waits m_waits;
-    bool m_finished = false;
+    std::once_flag m_finishing;
     std::thread m_reader;
     std::thread m_writer;
 };

@@ -1,13 +1,16 @@
-// Runs the test window's automatic change against the settings folder given, as a user's
-// Start in the change dialog would, until it is killed:
+// Runs the program, its own start, with the settings folder given, and its automatic change
+// from the start on, as a user's Start in the change dialog would, until it is killed:
 //   change_runner FOLDER
 // The reliability scripts kill it at random moments and look at what it left on disk.
+#include "main/program_run.h"
 #include "settings/settings_store.h"
+#include "settings/stored_settings.h"
 #include "testscreen/test_window.h"
 
-#include <QApplication>
-
 #include <cstdio>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -24,8 +27,7 @@ public:
 protected:
     void runChangeDialog() override
     {
-        m_store.SaveSetting(QStringLiteral("Duded"), QStringLiteral("Setup"),
-                            QStringLiteral("Go"), QStringLiteral("True"));
+        StoredSettings::save(m_store, StoredSettings::Go, u"True"_s);
     }
 
 private:
@@ -36,18 +38,18 @@ private:
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
+    ProgramRun::Options options;
+    options.settingsFolder = argv[1];
     // Every tick replaces the file, as many writes as possible for a kill to land in.
-    SettingsStore::Waits waits;
-    waits.soon = std::chrono::milliseconds(0);
-    SettingsStore store(QString::fromLocal8Bit(argv[1]), waits);
-    StartingWindow window(store);
-    window.Form_Load();
-    window.show();
-    window.AUTO_Wechsel_Click();
-    return app.exec();
+    options.waits.soon = 0ms;
+    options.makeWindow = [](SettingsStore &store) {
+        return std::make_unique<StartingWindow>(store);
+    };
+    ProgramRun program(argv[0], options);
+    program.window().AUTO_Wechsel_Click();
+    return program.exec();
 }

@@ -1,21 +1,19 @@
-// Runs the test window as the program does, route and all, and takes its steps from standard
-// input instead of the menu, for compositors whose input no test can drive:
-//   picture_steps FOLDER       (the settings folder)
+// Runs the program, its own start and end, with the settings folder given, and takes steps
+// from standard input besides the menu, for compositors whose input no test can drive:
+//   picture_steps FOLDER
 // Each line is one step; "ok" is printed once the step's frame is handed to the compositor:
 //   picture        "Testbild", as from the menu
 //   colour INDEX   a colour entry of the menu, counted from 0
 //   hide / show    the window goes and comes back full screen (a new surface on Wayland)
-#include "display/display_route.h"
-#include "settings/settings_store.h"
-#include "settings/stored_settings.h"
+//   end            "Ende", as from the menu
+// The end of the input ends the program as a signal's request does.
+#include "main/program_run.h"
 #include "testscreen/test_window.h"
-#include "wayland/picture_subsurface.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -25,20 +23,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    DisplayRoute::Start route = DisplayRoute::applyBeforeQtStarts(PictureSubsurface::built());
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    SettingsStore store(QString::fromLocal8Bit(argv[1]));
-    store.load(StoredSettings::applications());
-    Farbwacht window(store);
-    window.Form_Load();
-    window.showFullScreenAtPointer(std::move(route.wayland), route.pictureSurface);
+    ProgramRun::Options options;
+    options.settingsFolder = argv[1];
+    ProgramRun program(argv[0], options);
+    Farbwacht &window = program.window();
 
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
         std::string step;
         if (!std::getline(std::cin, step)) {
-            QCoreApplication::quit();
+            input.setEnabled(false);
+            program.requestEnd();
             return;
         }
         if (step == "picture")
@@ -49,17 +44,13 @@ int main(int argc, char *argv[])
             window.hide();
         else if (step == "show")
             window.showFullScreen();
+        else if (step == "end")
+            window.Ende_Click();
         else
             std::fprintf(stderr, "unknown step: %s\n", step.c_str());
         QCoreApplication::processEvents();
         std::puts("ok");
         std::fflush(stdout);
     });
-    const int code = app.exec();
-    // As the program does: Qt 6.4's Wayland client may deadlock while it takes down its
-    // connection, and leaves some of its objects to the end of the process (LeakSanitizer
-    // counts 7 under weston without the picture's surface).
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        std::_Exit(code);
-    return code;
+    return program.exec();
 }
