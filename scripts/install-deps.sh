@@ -29,6 +29,7 @@ tests=(
     ninja-build                                                           # the tests' builds
     xvfb xauth xdotool imagemagick x11-utils                              # real-window tests
     openbox xfwm4 dbus-bin                                                # window managers
+    libsm-dev                                                             # a logout
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils          # two screens
     weston                                                                # Wayland
     kwin-wayland mutter pipewire wireplumber dbus-daemon                  # Plasma, GNOME

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTranslator>
 
 #include <csignal>
@@ -35,6 +36,7 @@ ProgramRun::ProgramRun(char *programName, Options options)
     : m_qtArgv{programName, nullptr}
     , m_qtArgc(programName ? 1 : 0)
     , m_route(prepareForQt())
+    , m_exitWait(options.waits.exit)
 {
     m_app = std::make_unique<QApplication>(m_qtArgc, m_qtArgv);
     m_messages.connected();
@@ -71,6 +73,8 @@ void ProgramRun::connectWaysOut()
     // A signal ends the program as "Ende" does; a dialog open then closes too.
     QObject::connect(m_end.get(), &ProgramEnd::endRequested, m_window.get(),
                      [this] { requestEnd(); });
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_window.get(),
+                     [this](QSessionManager &manager) { sessionSavesData(manager); });
 }
 
 void ProgramRun::requestEnd()
@@ -78,6 +82,14 @@ void ProgramRun::requestEnd()
     m_ending = true;
     m_window->hide();
     QCoreApplication::exit(0);
+}
+
+void ProgramRun::sessionSavesData(QSessionManager &)
+{
+    // The session ends, and its manager may end the process without a word once the program
+    // says it has saved: what waits is on the disk before that, as far as it answers within
+    // the exit wait. The window stays, as the logout may still be cancelled.
+    m_store->flush(m_exitWait);
 }
 
 int ProgramRun::exec()

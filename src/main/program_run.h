@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 class Farbwacht;
 class ProgramEnd;
 class QApplication;
+class QSessionManager;
 class QTranslator;
 
 // What the test helpers change of the program's start; main() takes it as it is.
@@ -37,6 +39,8 @@ struct ProgramOptions
 // |                                           | closing                                    |
 // | SIGTERM, SIGHUP, SIGINT                   | requestEnd(), from ProgramEnd; the signal  |
 // |                                           | then ends the process                      |
+// | the session ends (a logout)               | the session manager asks for the data:     |
+// |                                           | what waits is stored; its "die" quits Qt   |
 // | the display server goes away              | Qt ends the process; ProgramEnd finishes   |
 // |                                           | the store first                            |
 // | no display at start                       | status 1, one line (QtMessages)            |
@@ -65,11 +69,13 @@ public:
 
 private:
     void connectWaysOut();
+    void sessionSavesData(QSessionManager &manager);
 
     QtMessages m_messages; // first: Qt's words from its very start on
     char *m_qtArgv[2];
     int m_qtArgc;
     DisplayRoute::Start m_route; // learnt before Qt starts, taken by the window's show
+    const std::chrono::milliseconds m_exitWait;
     std::unique_ptr<QApplication> m_app;
     std::unique_ptr<QTranslator> m_german;
     std::unique_ptr<SettingsStore> m_store;

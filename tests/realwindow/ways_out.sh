@@ -3,11 +3,14 @@
 # Rot" is chosen and, while it waits for the disk, the program is sent SIGTERM (a session's
 # logout), SIGHUP (a closed terminal) or SIGINT (Ctrl+C), or its X server is killed: the
 # window goes at once, red is on the disk when the process has ended, nothing is left over
-# beside the file, and a signal still shows in the exit status. A standard error that nobody
-# reads any more does not end it.
+# beside the file, and a signal still shows in the exit status. A session manager's logout
+# finds red on the disk the moment the program says it has saved. A standard error that
+# nobody reads any more does not end it.
 #   ways_out.sh FARBWACHT SLOW_DISK_SHIM
 source "$(dirname "$0")/lib.sh"
 SHIM=$2
+SESSION_MANAGER_TOOL=${SESSION_MANAGER_TOOL:-$(dirname "$APP")/tests/session_manager}
+[ -x "$SESSION_MANAGER_TOOL" ] || fail "no $SESSION_MANAGER_TOOL (the build needs libsm-dev)"
 # The sanitizers' runtime must come first in a process; the shim only wraps.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
 mkdir -p "$CONFIG/farbwacht"
@@ -55,6 +58,33 @@ for way in TERM HUP INT; do
     echo "SIG$way: the window went after $gone_after ms, the process ended" \
         "$(($(now_ms) - sent)) ms after the signal with status $status"
 done
+
+# A logout through the session manager, on a disk whose syncs take 3 s: the manager may end
+# the program without a word once it says it has saved, so red is on the disk by then; the
+# window stays, as a logout may be cancelled; the manager's "die" then ends it.
+mkfifo "$WORK/manager.in" "$WORK/manager.out"
+"$SESSION_MANAGER_TOOL" "$WORK/session" <"$WORK/manager.in" >"$WORK/manager.out" &
+PIDS+=("$!")
+exec {MANAGER_IN}>"$WORK/manager.in" {MANAGER_OUT}<"$WORK/manager.out"
+manager_says() { # WORD: the session manager's next line, within ten seconds
+    local line
+    read -r -t 10 line <&"$MANAGER_OUT" && [ "$line" = "$1" ] ||
+        fail "logout: the session manager said \"${line:-nothing}\", not \"$1\""
+}
+wait_until 10 test -s "$WORK/session" || fail "the session manager did not start"
+choose_red_on_a_slow_disk SLOW_SYNC_MS=3000 SESSION_MANAGER="$(cat "$WORK/session")"
+manager_says registered
+sent=$(now_ms)
+echo logout >&"$MANAGER_IN"
+manager_says saved
+grep -qxF "Index=3" "$INI" || fail "logout: saved, but the choice is not on the disk: $(cat "$INI")"
+saved_after=$(($(now_ms) - sent))
+app_window_shown || fail "logout: the window went before the session ended"
+echo die >&"$MANAGER_IN"
+ended_with 0 "the session manager's die"
+kept_red "logout" 0 0
+exec {MANAGER_IN}>&- {MANAGER_OUT}<&-
+echo "logout: saved $saved_after ms after the manager asked, with red on the disk; ended at its die"
 
 # A signal while the start waits for the first read of a disk that takes 8 s to open the
 # settings: the process ends at once, before it shows, and writes nothing.
