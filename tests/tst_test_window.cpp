@@ -1,3 +1,4 @@
+#include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
 #include "picture/stretched_picture.h"
 #include "settings/stored_settings.h"
@@ -24,11 +25,35 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A file of the source tree (README.md, resources/...), or nothing when it cannot be read.
+QString sourceFile(const QString &path)
+{
+    QFile file(QStringLiteral(FARBWACHT_SOURCE_DIR "/") + path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 // The man page's source text, or nothing when it cannot be read.
 QString manPage()
 {
-    QFile page(QStringLiteral(FARBWACHT_MAN_PAGE));
-    return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+    return sourceFile(u"resources/desktop/farbwacht.1"_s);
+}
+
+// The colour a word of the prose names, in English or German; nothing for another word.
+// A colour added to the menu needs its words here before the prose can name it.
+std::optional<ColourValue> colourNamed(const QString &word)
+{
+    static const std::pair<const char *, ColourValue> kWords[] = {
+        {"white", 0xFFFFFF}, {"Weiß", 0xFFFFFF}, {"Weis", 0xFFFFFF},
+        {"black", 0x000000}, {"Schwarz", 0x000000},
+        {"red", 0x0000FF},   {"Rot", 0x0000FF},
+        {"green", 0x00FF00}, {"Grün", 0x00FF00},
+        {"blue", 0xFF0000},  {"Blau", 0xFF0000},
+    };
+    for (const auto &[name, value] : kWords) {
+        if (word == QString::fromUtf8(name))
+            return value;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -63,6 +88,8 @@ private slots:
     void menuHasItsEntriesInOrder();
     void manPageNamesEveryMenuEntry();
     void manPageListsTheStoredSettings();
+    void proseNamesTheFixedColours_data();
+    void proseNamesTheFixedColours();
     void clickOpensMenu_data();
     void clickOpensMenu();
     void leavingMenuRunsNothing();
@@ -503,6 +530,60 @@ void TestTestWindow::manPageNamesEveryMenuEntry()
                          || text.contains(u".B "_s + entry->text() + u'\n'),
                      qPrintable(entry->text()));
     }
+}
+
+void TestTestWindow::proseNamesTheFixedColours_data()
+{
+    // Each list of colours in the documents, as a pattern whose first group is the list; the
+    // timed change's lists name them in the order they come on the screen.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("inCycleOrder");
+    QTest::newRow("README, the change") << u"README.md"_s
+                                        << u"\"Start\" then cycles through ([^;]+);"_s << true;
+    QTest::newRow("man page, description") << u"resources/desktop/farbwacht.1"_s
+                                           << u"einfarbigen Testfläche \\(([^)]+) oder eine"_s
+                                           << false;
+    QTest::newRow("man page, the change") << u"resources/desktop/farbwacht.1"_s
+                                          << u"nach Start wechseln ([^\\n]+)\\n"_s << true;
+    QTest::newRow("AppStream metainfo")
+        << u"resources/desktop/org.example.farbwacht.metainfo.xml"_s
+        << u"one uniform colour, ([^.]+) or any colour"_s << false;
+    QTest::newRow("Debian description") << u"cmake/desktop.cmake"_s
+                                        << u"one uniform colour \\(([^)]+) or any colour"_s
+                                        << false;
+}
+
+void TestTestWindow::proseNamesTheFixedColours()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, pattern);
+    QFETCH(bool, inCycleOrder);
+    const QString text = sourceFile(file);
+    QVERIFY2(!text.isEmpty(), qPrintable(file));
+    const QRegularExpressionMatch list = QRegularExpression(pattern).match(text);
+    QVERIFY2(list.hasMatch(), qPrintable(u"no list of colours in "_s + file));
+
+    QList<ColourValue> named;
+    const QStringList words = list.captured(1).split(QRegularExpression(u"[\\s,]+"_s),
+                                                     Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        if (word == "and"_L1 || word == "und"_L1 || word == "oder"_L1 || word == "or"_L1)
+            continue;
+        const std::optional<ColourValue> colour = colourNamed(word);
+        QVERIFY2(colour, qPrintable(u"not a colour: "_s + word));
+        named << *colour;
+    }
+    QList<ColourValue> fixed; // in menu order, which the timed change follows
+    for (const ColourEntry &entry : kColourEntries) {
+        if (entry.paint == ColourEntry::Paint::Fixed)
+            fixed << entry.colour;
+    }
+    if (!inCycleOrder) {
+        std::sort(named.begin(), named.end());
+        std::sort(fixed.begin(), fixed.end());
+    }
+    QCOMPARE(named, fixed);
 }
 
 void TestTestWindow::manPageListsTheStoredSettings()
