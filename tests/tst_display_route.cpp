@@ -102,6 +102,7 @@ private slots:
     void reasonSaysWhatHappened_data();
     void reasonSaysWhatHappened();
     void stoppedServersBoundTheAnswer();
+    void silentCompositorIsAskedWithGrowingPatience();
     void silentCompositorSendsTheProgramToX11_data();
     void silentCompositorSendsTheProgramToX11();
     void socketPathFitsOrIsRefused_data();
@@ -378,6 +379,18 @@ void TestDisplayRoute::stoppedServersBoundTheAnswer()
     QVERIFY(!readWaylandDisplay(200ms));
     QVERIFY(!readXMonitorSizes(200ms));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestDisplayRoute::silentCompositorIsAskedWithGrowingPatience()
+{
+    // Each silence doubles the patience, up to the longest, where it stays: a compositor
+    // busy for a while is still asked every 16 s, not ever more rarely.
+    std::vector<std::chrono::milliseconds> bounds{kOutputsFirstBound};
+    for (int silence = 0; silence < 8; ++silence)
+        bounds.push_back(outputsBoundAfterSilence(bounds.back()));
+    const std::vector<std::chrono::milliseconds> expected{1s, 2s, 4s, 8s, 16s, 16s, 16s, 16s, 16s};
+    QCOMPARE(bounds, expected);
+    QCOMPARE(outputsBoundAfterSilence(10s), kOutputsLongestBound);
 }
 
 void TestDisplayRoute::silentCompositorSendsTheProgramToX11_data()

@@ -36,6 +36,18 @@ QSize desktopPixels(QSize mode, int transform);
 // that name, or the only one.
 std::optional<QSize> outputPixels(const WaylandDisplay &display, const QString &screenName);
 
+// How long a question about the outputs may wait for its answer. A compositor asked while the
+// program runs answers within milliseconds; the first bound is for one that has stopped. One
+// that is busy (turning a monitor on a loaded machine) is asked again, each time with twice
+// the patience, up to the longest: a compositor that stays silent is not asked ever more
+// rarely.
+inline constexpr std::chrono::milliseconds kOutputsFirstBound{1000};
+inline constexpr std::chrono::milliseconds kOutputsLongestBound{16000};
+constexpr std::chrono::milliseconds outputsBoundAfterSilence(std::chrono::milliseconds bound)
+{
+    return bound * 2 < kOutputsLongestBound ? bound * 2 : kOutputsLongestBound;
+}
+
 // Asks the compositor named by WAYLAND_DISPLAY for its outputs on a connection of our own.
 // Gives nothing when there is no compositor or it does not answer within `bound`, the
 // connection included: a stopped compositor, or one whose queue of new clients is full, must

@@ -18,12 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A compositor asked again while the program runs answers within milliseconds; this bounds
-// one that has stopped, on a thread of its own. One that is busy (turning a monitor on a
-// loaded machine) is asked again, each time with twice the patience, up to the longest.
-constexpr std::chrono::milliseconds kOutputsFirstBound = 1000ms;
-constexpr std::chrono::milliseconds kOutputsLongestBound = 16s;
-
 // The finest step of a Wayland position (wl_fixed_t), in scaled units.
 constexpr qreal kWaylandUnit = 1.0 / 256;
 
@@ -171,7 +165,7 @@ void ScreenPlacement::outputsAnswered(const std::optional<WaylandDisplay> &outpu
         if (!outputsUnanswered())
             qCInfo(lcDisplay, "output query: no answer within %lld ms, asking again",
                    static_cast<long long>(m_outputsBound.count()));
-        m_outputsBound = std::min(m_outputsBound * 2, kOutputsLongestBound);
+        m_outputsBound = outputsBoundAfterSilence(m_outputsBound);
     }
     if (m_askAgain || !outputs) {
         m_askAgain = false;
