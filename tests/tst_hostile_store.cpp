@@ -490,10 +490,14 @@ void TestHostileStore::fileTheProgramGrewStaysReadable()
         store.SaveSetting(u"Duded"_s, u"Setup"_s, u"Go"_s, u"False"_s);
     }
     QVERIFY(QFileInfo(path).size() > SettingsFile::kPersonsShare);
+    // A mebibyte takes a loaded machine longer than a call's bound to read and to write: the
+    // test waits for the read as the start does, and for the write as the end does.
     SettingsStore later(dir.path());
+    QVERIFY(later.load({u"Farbwacht"_s}));
     QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"0"_s), u"4"_s);
     QCOMPARE(later.GetSetting(u"Farbwacht"_s, u"Color"_s, u"Color"_s, {}), u"16777215"_s);
     later.SaveSetting(u"Farbwacht"_s, u"Status"_s, u"Index"_s, u"5"_s);
+    QVERIFY(later.flush(std::chrono::seconds(30)));
     QVERIFY(readFile(path).contains("Index=5"));
 }
 

@@ -133,11 +133,17 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
     if (setup == "held-lock"_L1)
         lockHolder = holdWritersLock(folder, LOCK_EX);
 
-    // However the store fails, no call waits long: the whole session below takes a fraction
-    // of what it would if every choice waited for the store's bound.
+    // However the store fails, the calls do not keep waiting for their bound: a held lock
+    // costs the first save its wait, and the other dozen calls none. The bounds are made so
+    // long that four of them are more than the session takes on a loaded machine (about 3 s
+    // at a load of 16), where a store that kept waiting would take ten or more.
+    constexpr std::chrono::milliseconds bound{2000};
+    SettingsStore::Waits waits;
+    waits.read = bound;
+    waits.save = bound;
     QElapsedTimer session;
     session.start();
-    SettingsStore store(folder);
+    SettingsStore store(folder, waits);
     TestWindow window(store);
     window.setGeometry(0, 0, 800, 600);
     window.Form_Load();
@@ -192,7 +198,8 @@ void TestStoreFailures::sessionRunsOnAnUnwritableStore()
 
     window.Ende->trigger();
     QVERIFY(!window.isVisible());
-    QVERIFY2(session.elapsed() < 3000, qPrintable(QString::number(session.elapsed())));
+    QVERIFY2(session.elapsed() < 4 * bound.count(),
+             qPrintable(QString::number(session.elapsed())));
     // The lock's holder goes before the store ends, which then writes what the lock held
     // back: nothing of the store still writes into the folder when it is removed.
     lockHolder.reset();
