@@ -19,6 +19,8 @@ import tempfile
 import time
 
 RED, BLUE, WHITE = "FF0000", "0000FF", "FFFFFF"
+# The change dialog's title, by which the bench finds its window, as the real-window tests do.
+CHANGE_DIALOG = "^Automatisches Umschalten$"
 KEY_RETURN = "0xff0d"
 
 
@@ -136,10 +138,26 @@ class Bench:
         except ProcessLookupError:
             pass  # it ended just now
 
+    def visible_windows(self, name=""):
+        """The mapped windows whose title matches."""
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                              env=self.env(), capture_output=True, text=True).stdout.split()
+
+    @staticmethod
+    def wait_for(condition, what, seconds=20):
+        """Waits until the condition holds; a busy machine takes its time, a broken one fails."""
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{what} within {seconds} s")
+            time.sleep(0.01)
+
     def open_menu_and_walk(self, *keys):
         """Opens a program's context menu and presses the keys, leaving Return to the sampler."""
+        before = len(self.visible_windows())
         self.xdotool("mousemove", str(self.x.width - 400), str(self.x.height // 2), "click", "1")
-        time.sleep(0.25)
+        # The menu is a window of its own: the keys go to it once it is mapped.
+        self.wait_for(lambda: len(self.visible_windows()) > before, "no menu opened")
         self.xdotool("key", *keys)
         time.sleep(0.05)
 
@@ -436,7 +454,9 @@ class Bench:
                 "SLOW_SYNC_MS": str(slow_sync_ms), "SYNC_LOG": sync_log}
         _, _, pid = self.start([self.farbwacht], WHITE, config, extra_env=shim)
         self.open_menu_at("Auto wechsel", "Return")
-        time.sleep(0.5)
+        # No window manager gives the dialog the keyboard: the bench does, once it is mapped.
+        self.wait_for(lambda: self.visible_windows(CHANGE_DIALOG), "no change dialog opened")
+        self.xdotool("windowfocus", "--sync", self.visible_windows(CHANGE_DIALOG)[0])
         folder = os.path.join(config, "farbwacht")
         sampler = subprocess.Popen(
             [self.sampler, "changes", *self.grid(), str(int(float(duration) * 1000) + 1500),
