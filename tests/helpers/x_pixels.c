@@ -11,6 +11,8 @@
  *   x_pixels same X Y W H A B    whether two saved screens agree in the region; prints how
  *                                many pixels differ and exits 1 if any do
  *   x_pixels size                the screen's width and height
+ *   x_pixels grabbed             exits 0 while a client holds the keyboard (as an open menu
+ *                                does once it takes the keys), 1 while none does
  * With "-f FILE.ppm" first, colours, sum, box and others read a saved screen (or a
  * compositor's shot) instead of the server.
  */
@@ -231,6 +233,27 @@ static int same(int x, int y, int w, int h, const char *a_path, const char *b_pa
     return differing != 0;
 }
 
+/* Whether another client holds the keyboard: a grab of our own is refused then, and given
+ * back at once otherwise. */
+static int keyboard_grabbed(void)
+{
+    xcb_screen_t *screen;
+    xcb_connection_t *c = connect_screen(&screen);
+    if (!c)
+        return fail("no X server");
+    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+        c,
+        xcb_grab_keyboard(c, 0, screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                          XCB_GRAB_MODE_ASYNC),
+        NULL);
+    const int grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    free(reply);
+    xcb_disconnect(c); /* sends the ungrab */
+    return grabbed ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     const char *source = NULL;
@@ -252,6 +275,8 @@ int main(int argc, char **argv)
         xcb_disconnect(c);
         return 0;
     }
+    if (strcmp(mode, "grabbed") == 0 && count == 0)
+        return keyboard_grabbed();
     if (strcmp(mode, "save") == 0 && count == 1)
         return save(args[0]);
     if (strcmp(mode, "same") == 0 && count == 6)

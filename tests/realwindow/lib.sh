@@ -273,11 +273,19 @@ open_menu() {
 }
 
 # menu_keys KEY...: presses the keys in the open menu once it has taken the keyboard, which it
-# grabs some time after it shows. A Down, which lights the first entry, is sent every two
-# seconds, for up to ten, until the screen shows it lit; then the keys, which so count from
-# the first entry: "Down Down Return" chooses the third entry, "Up Return" the last (the menu
-# wraps round).
+# grabs some time after it shows: a Down, which lights the first entry, then the keys, which so
+# count from the first entry: "Down Down Return" chooses the third entry, "Up Return" the last
+# (the menu wraps round). Once the grab is there every key goes to the menu, in order, however
+# slowly the machine draws it.
+# With MENU_IN_COMPOSITOR set (the menu is a Wayland compositor's window, which takes the X
+# keyboard as any window does), a Down is sent every two seconds instead, for up to ten, until
+# the screen shows it lit.
 menu_keys() {
+    if [ -z "${MENU_IN_COMPOSITOR:-}" ]; then
+        wait_until 10 "$X_PIXELS" grabbed || fail "the menu took no keys"
+        xdotool key Down "$@"
+        return 0
+    fi
     local screen end=$((SECONDS + 10))
     read -r -a screen <<<"$("$X_PIXELS" size)"
     keep_region 0 0 "${screen[@]}"

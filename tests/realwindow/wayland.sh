@@ -98,6 +98,8 @@ wait_until 5 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
 point_at 1000 50
 start_on_wayland 3
 whole_output FF0000
+# The program's menus are weston's to show; weston, an X window, takes no grab of its own.
+export MENU_IN_COMPOSITOR=1
 
 # The menu opens at the pointer; a click beside it closes it and opens no new one.
 open_on_wayland() { # the menu at (500, 300)
