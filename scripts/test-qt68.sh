@@ -151,11 +151,14 @@ bash tests/realwindow/kwin.sh "$root/farbwacht/build/farbwacht.host" \
     "$root/farbwacht/build/label_probe.host" "$root/farbwacht/build/picture_steps.host" \
     >"$logs/kwin" 2>&1 &
 runs[kwin]=$!
-in_root bash /farbwacht/tests/realwindow/mutter.sh /farbwacht/build/farbwacht \
-    /farbwacht/build/tests/label_probe /farbwacht/build/tests/picture_steps >"$logs/mutter" 2>&1 &
-runs[mutter]=$!
+for part in scales surface; do
+    in_root env MUTTER_PART=$part bash /farbwacht/tests/realwindow/mutter.sh \
+        /farbwacht/build/farbwacht /farbwacht/build/tests/label_probe \
+        /farbwacht/build/tests/picture_steps >"$logs/mutter-$part" 2>&1 &
+    runs[mutter-$part]=$!
+done
 failed=0
-for name in suite kwin mutter; do
+for name in suite kwin mutter-scales mutter-surface; do
     outcome=0
     wait "${runs[$name]}" || outcome=$?
     echo "== ${name/suite/the suite} with Qt 6.8 =="

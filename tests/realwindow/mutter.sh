@@ -286,32 +286,36 @@ moved_to_another_monitor() {
     echo "Mutter, the window's monitor at 1.25 off: exact on the other at 1.5, label in its pixels"
 }
 
-for each in "${cases[@]}"; do
-    set -- $each
-    size=${3:-1920x1080}
-    set_output_size "${size%x*}" "${size#*x}"
-    start_mutter "$1"
-    if [ "$2" = measure ]; then
-        measure_scale "$1"
+# MUTTER_PART: "scales" runs the scales alone, "surface" the picture's own surface through its
+# changes and the second monitor; unset, both. The test command runs the two at once.
+part=${MUTTER_PART:-all}
+if [ "$part" != surface ]; then
+    for each in "${cases[@]}"; do
+        set -- $each
+        size=${3:-1920x1080}
+        set_output_size "${size%x*}" "${size#*x}"
+        start_mutter "$1"
+        if [ "$2" = measure ]; then
+            measure_scale "$1"
+        else
+            check_scale "Mutter${3:+, $3 monitor}" "$1" "$2"
+            [ "$1" != 1 ] || scale_changes_in_a_row "$SURFACE_SCALE" 5
+        fi
         end_session
-        continue
-    fi
-    check_scale "Mutter${3:+, $3 monitor}" "$1" "$2"
-    if [ "$1" = 1 ]; then
-        scale_changes_in_a_row "$SURFACE_SCALE" 5
-    fi
-    if [ "$1" = "$SURFACE_SCALE" ] && [ -z "${3:-}" ]; then
-        check_steps Mutter "$1"
-        turn_while_shown "$1"
-        late_frames_while_shown "$1"
-        viewporter_missing "$1"
-        no_buffer "$1"
-        scale_changes_while_shown "$1" "$SURFACE_CHANGE"
-    fi
+    done
+fi
+if [ "$part" != scales ]; then
+    set_output_size 1920 1080
+    start_mutter "$SURFACE_SCALE"
+    check_steps Mutter "$SURFACE_SCALE"
+    turn_while_shown "$SURFACE_SCALE"
+    late_frames_while_shown "$SURFACE_SCALE"
+    viewporter_missing "$SURFACE_SCALE"
+    no_buffer "$SURFACE_SCALE"
+    scale_changes_while_shown "$SURFACE_SCALE" "$SURFACE_CHANGE"
     end_session
-done
-set_output_size 1920 1080
-start_mutter 1.25 2
-moved_to_another_monitor
-end_session
-echo "PASS: Mutter: covered at every scale, label in the monitor's pixels, exact where a route is"
+    start_mutter 1.25 2
+    moved_to_another_monitor
+    end_session
+fi
+echo "PASS: Mutter ($part): covered at every scale, label in the monitor's pixels, exact where a route is"
