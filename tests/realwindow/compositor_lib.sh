@@ -224,18 +224,23 @@ end_steps() {
     exec {STEPS_IN}>&- {STEPS_OUT}<&- # the end of its input ends it
     wait_until 10 eval '! kill -0 "$STEPPER" 2>/dev/null' || fail "picture_steps did not end"
     # Qt 6.8's text input complains when a focused window's surface goes with a hide; that is
-    # Qt's own line, not the program's.
+    # Qt's own line, not the program's; a protocol trace's lines are libwayland's.
     local others
-    others=$(lines_beside_route "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0")
+    others=$(lines_beside_route \
+        "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0\|^\[ *[0-9.]*\] ")
     [ -z "$others" ] || fail "$1: the program warned: $others"
 }
 
-# check_steps NAME SCALE: the window as the program makes it goes from a colour to the test
-# picture, to a colour, back to the picture, and is hidden and shown again: each colour
-# covers the output, each picture is exact, and nothing is warned.
+# check_steps NAME SCALE [traced]: the window as the program makes it goes from a colour to
+# the test picture, to a colour, back to the picture, and is hidden and shown again: each
+# colour covers the output, each picture is exact, and nothing is warned. "traced": where the
+# picture goes on a surface of its own, the protocol trace shows each of its buffers damaged
+# when committed, and none left below the last colour (surface_trace.py).
 check_steps() {
-    local name=$1 scale=$2
+    local name=$1 scale=$2 traced=${3:-}
+    [ -z "$traced" ] || export WAYLAND_DEBUG=client
     start_steps 3
+    unset WAYLAND_DEBUG
     wait_until 60 covered FF0000 || fail "$name $scale, steps: the red does not cover the output"
     step picture
     wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact: $(wrong_pixels)"
@@ -248,6 +253,13 @@ check_steps() {
     wait_until 30 exact_picture || fail "$name $scale, steps: the picture is not exact after a show"
     step colour 5
     wait_until 30 covered 00FF00 || fail "$name $scale, steps: the green does not cover the output"
+    if [ -n "$traced" ]; then
+        cp "$WORK/app.log" "$WORK/trace.log" # the window shows the green: before its end
+        local said
+        said=$("$PY" "$HERE/surface_trace.py" "$WORK/trace.log") ||
+            fail "$name $scale, steps: $said"
+        echo "$name $scale: the picture's own surface in the protocol trace: $said"
+    fi
     end_steps "$name $scale, steps"
     echo "$name $scale: colour, picture, colour, picture, hidden and shown: exact, no warning"
 }

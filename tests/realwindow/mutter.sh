@@ -307,7 +307,7 @@ fi
 if [ "$part" != scales ]; then
     set_output_size 1920 1080
     start_mutter "$SURFACE_SCALE"
-    check_steps Mutter "$SURFACE_SCALE"
+    check_steps Mutter "$SURFACE_SCALE" traced
     turn_while_shown "$SURFACE_SCALE"
     late_frames_while_shown "$SURFACE_SCALE"
     viewporter_missing "$SURFACE_SCALE"
