@@ -79,11 +79,11 @@ QSize StretchedPicture::devicePixels() const
     return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
-void StretchedPicture::setPaintedBelow(bool below)
+void StretchedPicture::setShown(Shown where)
 {
-    if (below == m_paintedBelow)
+    if (where == m_shown)
         return;
-    m_paintedBelow = below;
+    m_shown = where;
     update();
 }
 
@@ -102,12 +102,12 @@ void StretchedPicture::stretch(const QImage &picture, QImage &target)
 void StretchedPicture::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (m_paintedBelow) {
+    if (m_shown == Shown::Below) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(event->rect(), Qt::transparent);
         return;
     }
-    if (m_picture.isNull()) {
+    if (m_picture.isNull() || m_shown == Shown::Awaited) {
         painter.fillRect(event->rect(), Qt::black);
         return;
     }

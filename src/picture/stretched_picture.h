@@ -23,10 +23,13 @@ public:
     // the scale the widget paints at.
     void setDevicePixels(QSize size);
     QSize devicePixels() const;
-    // Another surface below the window shows the picture: the widget paints itself
-    // transparent, so that the window's other children stay on top of it.
-    void setPaintedBelow(bool below);
-    bool isPaintedBelow() const { return m_paintedBelow; }
+    // Who shows the picture: the widget itself (Here); another surface below the window
+    // (Below), and the widget paints itself transparent, so that the window's other children
+    // stay on top of it; or that surface, which is still being made (Awaited): the widget
+    // paints black meanwhile, so that the picture never shows scaled before it shows exact.
+    enum class Shown { Here, Below, Awaited };
+    void setShown(Shown where);
+    Shown shown() const { return m_shown; }
 
     // Fills `target` with `picture` stretched to its size, pixel for pixel as the widget
     // paints it.
@@ -38,6 +41,6 @@ protected:
 private:
     QImage m_picture;
     QSize m_devicePixels;
-    bool m_paintedBelow = false;
+    Shown m_shown = Shown::Here;
     QImage m_band; // reused between repaints
 };

@@ -73,6 +73,8 @@ private:
     void unmap();
     // The window paints the picture itself; `reason`, when given, is logged once.
     void fallBack(const char *reason);
+    // The surface is still being made: the window shows black where the picture will be.
+    void await();
 
     StretchedPicture *const m_picture;
     QWindow *const m_window;
@@ -128,6 +130,9 @@ SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
     m_globalsPoll->start();
     m_picture->installEventFilter(this);
     m_window->installEventFilter(this);
+    // The window's first frame, which comes before the compositor has told its globals,
+    // shows black where the picture will be.
+    await();
 }
 
 SurfaceBelow::~SurfaceBelow()
@@ -265,7 +270,7 @@ void SurfaceBelow::refresh()
     // Each reason is told once, when it first holds: the route check's log says why the
     // picture is not the output's pixels.
     if (m_told)
-        return fallBack(nullptr); // the globals' answer calls again
+        return await(); // the globals' answer calls again
     if (m_globalsMissing)
         return fallBack(nullptr); // said once, when the answer came
     if (m_globalGone)
@@ -317,7 +322,7 @@ void SurfaceBelow::refresh()
         m_loggedShape = {m_bufferSize, destination};
     }
     m_lastReason = nullptr;
-    m_picture->setPaintedBelow(true);
+    m_picture->setShown(StretchedPicture::Shown::Below);
     // The place below Qt's surface takes effect when Qt's surface commits next.
     if (fresh)
         m_picture->update();
@@ -416,7 +421,13 @@ void SurfaceBelow::fallBack(const char *reason)
     if (reason && reason != m_lastReason)
         qCInfo(lcDisplay, "picture painted by the window: %s", reason);
     m_lastReason = reason;
-    m_picture->setPaintedBelow(false);
+    m_picture->setShown(StretchedPicture::Shown::Here);
+}
+
+void SurfaceBelow::await()
+{
+    unmap();
+    m_picture->setShown(StretchedPicture::Shown::Awaited);
 }
 
 } // namespace

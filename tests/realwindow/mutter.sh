@@ -286,6 +286,34 @@ moved_to_another_monitor() {
     echo "Mutter, the window's monitor at 1.25 off: exact on the other at 1.5, label in its pixels"
 }
 
+# first_picture_exact SCALE [late]: from the start on, each shot that shows the test picture
+# shows it exact: until the picture's own surface has its buffer the window shows black, never
+# the picture as the compositor scales Qt's drawing of it. "late": behind a relay that hands
+# every answer over 400 ms late from the start on, so that the compositor's globals come long
+# after the window's first frame.
+first_picture_exact() {
+    local shots=0 started case="Mutter $1, start${2:+, answers late}" socket=$WAYLAND_DISPLAY
+    if [ -n "${2:-}" ]; then
+        : >"$WORK/slow"
+        socket=farbwacht-late
+        start_relay "$socket" --late 0.4 "$WORK/slow"
+    fi
+    WAYLAND_DISPLAY=$socket start_stored 7
+    started=$(now_ms)
+    until output_shot && picture_shown_in_shot && [ "$(wrong_pixels)" = 0 ]; do
+        [ -s "$WORK/output.ppm" ] && shots=$((shots + 1))
+        if [ -s "$WORK/output.ppm" ] && picture_shown_in_shot; then
+            fail "$case: the picture showed scaled first ($(wrong_pixels) pixels wrong in" \
+                "shot $shots, $(($(now_ms) - started)) ms after the start)"
+        fi
+        [ $(($(now_ms) - started)) -lt 60000 ] || fail "$case: no exact picture in a minute"
+    done
+    stop_app
+    rm -f "$WORK/slow"
+    echo "$case: the picture exact in shot $((shots + 1)), $(($(now_ms) - started)) ms after" \
+        "the start; none scaled before"
+}
+
 # MUTTER_PART: "scales" runs the scales alone, "surface" the picture's own surface through its
 # changes and the second monitor; unset, both. The test command runs the two at once.
 part=${MUTTER_PART:-all}
@@ -307,6 +335,8 @@ fi
 if [ "$part" != scales ]; then
     set_output_size 1920 1080
     start_mutter "$SURFACE_SCALE"
+    first_picture_exact "$SURFACE_SCALE"
+    first_picture_exact "$SURFACE_SCALE" late
     check_steps Mutter "$SURFACE_SCALE" traced
     turn_while_shown "$SURFACE_SCALE"
     late_frames_while_shown "$SURFACE_SCALE"
