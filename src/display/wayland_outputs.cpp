@@ -1,5 +1,7 @@
 #include "display/wayland_outputs.h"
 
+#include "display/wayland_owner.h"
+
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -21,18 +23,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The objects of one question's connection, each in an owner, declared after what it needs:
+// the connection goes last.
+using Connection = Owned<wl_display, wl_display_disconnect>;
+
 struct Output
 {
     WaylandOutput facts;
     int transform = WL_OUTPUT_TRANSFORM_NORMAL;
-    wl_output *output = nullptr;
-    zxdg_output_v1 *xdgOutput = nullptr;
+    Owned<wl_output, wl_output_destroy> output;
+    Owned<zxdg_output_v1, zxdg_output_v1_destroy> xdgOutput;
 };
 
 struct Globals
 {
+    Owned<zxdg_output_manager_v1, zxdg_output_manager_v1_destroy> xdgOutputs;
     std::vector<std::unique_ptr<Output>> outputs;
-    zxdg_output_manager_v1 *xdgOutputs = nullptr;
     bool fractionalScale = false;
     bool viewporter = false;
     bool subcompositor = false;
@@ -102,13 +108,13 @@ void global(void *data, wl_registry *registry, uint32_t name, const char *interf
     auto *globals = static_cast<Globals *>(data);
     if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto output = std::make_unique<Output>();
-        output->output = static_cast<wl_output *>(
-            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u)));
-        wl_output_add_listener(output->output, &outputListener, output.get());
+        output->output.reset(static_cast<wl_output *>(
+            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u))));
+        wl_output_add_listener(output->output.get(), &outputListener, output.get());
         globals->outputs.push_back(std::move(output));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
-        globals->xdgOutputs = static_cast<zxdg_output_manager_v1 *>(wl_registry_bind(
-            registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
+        globals->xdgOutputs.reset(static_cast<zxdg_output_manager_v1 *>(wl_registry_bind(
+            registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u))));
     } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
         globals->fractionalScale = true;
     } else if (std::strcmp(interface, "wp_viewporter") == 0) {
@@ -136,8 +142,8 @@ const wl_callback_listener syncListener = {syncDone};
 bool roundtrip(wl_display *display, Clock::time_point deadline)
 {
     bool done = false;
-    wl_callback *callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &syncListener, &done);
+    const Owned<wl_callback, wl_callback_destroy> callback(wl_display_sync(display));
+    wl_callback_add_listener(callback.get(), &syncListener, &done);
     bool answered = true;
     while (!done) {
         while (wl_display_prepare_read(display) != 0)
@@ -160,15 +166,14 @@ bool roundtrip(wl_display *display, Clock::time_point deadline)
             break;
         }
     }
-    wl_callback_destroy(callback);
     return answered;
 }
 
-enum class Connection { Made, Absent, Silent };
+enum class Socket { Made, Absent, Silent };
 
 // The socket wl_display_connect() would take, connected by the deadline. Its own connect()
 // waits without bound where the compositor's queue of new clients is full.
-Connection connectBounded(int &fd, Clock::time_point deadline)
+Socket connectBounded(int &fd, Clock::time_point deadline)
 {
     const char *name = std::getenv("WAYLAND_DISPLAY");
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -177,34 +182,34 @@ Connection connectBounded(int &fd, Clock::time_point deadline)
     std::string path = name;
     if (path.front() != '/') {
         if (!runtime || !*runtime)
-            return Connection::Absent;
+            return Socket::Absent;
         path = std::string(runtime) + '/' + path;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
-        return Connection::Absent;
+        return Socket::Absent;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
     fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return Connection::Absent;
+        return Socket::Absent;
     while (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EINPROGRESS) {
             ::close(fd);
-            return Connection::Absent;
+            return Socket::Absent;
         }
         // A full queue: the compositor takes no new client now. It may in a moment.
         if (Clock::now() >= deadline) {
             ::close(fd);
-            return Connection::Silent;
+            return Socket::Silent;
         }
         ::usleep(10000);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Connection::Made;
+    return Socket::Made;
 }
 
 } // namespace
@@ -232,29 +237,31 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
     const Clock::time_point deadline = Clock::now() + bound;
     if (silent)
         *silent = false;
-    wl_display *display = nullptr;
+    Connection connection;
     if (std::getenv("WAYLAND_SOCKET")) {
-        display = wl_display_connect(nullptr); // a connection handed over: nothing to wait for
+        // A connection handed over: nothing to wait for.
+        connection.reset(wl_display_connect(nullptr));
     } else {
         int fd = -1;
-        const Connection connection = connectBounded(fd, deadline);
-        if (connection == Connection::Silent && silent)
+        const Socket socket = connectBounded(fd, deadline);
+        if (socket == Socket::Silent && silent)
             *silent = true;
-        if (connection == Connection::Made)
-            display = wl_display_connect_to_fd(fd); // takes the socket, even when it fails
+        if (socket == Socket::Made)
+            connection.reset(wl_display_connect_to_fd(fd)); // takes the socket, even on failure
     }
+    wl_display *const display = connection.get();
     if (!display)
         return std::nullopt;
     Globals globals;
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &globals);
+    const Owned<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(display));
+    wl_registry_add_listener(registry.get(), &registryListener, &globals);
     // The first round trip brings the globals, the second what each output says of itself.
     bool answered = roundtrip(display, deadline);
     if (answered && globals.xdgOutputs) {
         for (const auto &output : globals.outputs) {
-            output->xdgOutput =
-                zxdg_output_manager_v1_get_xdg_output(globals.xdgOutputs, output->output);
-            zxdg_output_v1_add_listener(output->xdgOutput, &xdgOutputListener, output.get());
+            output->xdgOutput.reset(zxdg_output_manager_v1_get_xdg_output(
+                globals.xdgOutputs.get(), output->output.get()));
+            zxdg_output_v1_add_listener(output->xdgOutput.get(), &xdgOutputListener, output.get());
         }
     }
     answered = answered && roundtrip(display, deadline);
@@ -271,14 +278,5 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
             result->outputs.back().pixels = desktopPixels(output->facts.pixels, output->transform);
         }
     }
-    for (const auto &output : globals.outputs) {
-        if (output->xdgOutput)
-            zxdg_output_v1_destroy(output->xdgOutput);
-        wl_output_destroy(output->output);
-    }
-    if (globals.xdgOutputs)
-        zxdg_output_manager_v1_destroy(globals.xdgOutputs);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return result;
+    return result; // the objects go with their owners, the connection last
 }

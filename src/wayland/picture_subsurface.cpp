@@ -1,6 +1,7 @@
 #include "wayland/picture_subsurface.h"
 
 #include "display/display_log.h"
+#include "display/wayland_owner.h"
 #include "picture/stretched_picture.h"
 
 #include "viewporter-client-protocol.h"
@@ -39,6 +40,27 @@ constexpr char kNoBuffer[] = "no buffer of the output's size could be made";
 // within a second or two; one that has not in a minute is given up on.
 constexpr auto kGlobalsPoll = 20ms;
 constexpr auto kGlobalsPatience = 60s;
+
+// Our event queue on Qt's connection. It goes after every object on it, and what their
+// destruction asked of the compositor is sent first.
+struct EventQueue
+{
+    explicit EventQueue(wl_display *display)
+        : display(display)
+        , queue(wl_display_create_queue(display))
+    {
+    }
+    ~EventQueue()
+    {
+        wl_display_flush(display);
+        wl_event_queue_destroy(queue);
+    }
+    EventQueue(const EventQueue &) = delete;
+    EventQueue &operator=(const EventQueue &) = delete;
+
+    wl_display *const display;
+    wl_event_queue *const queue;
+};
 
 class SurfaceBelow final : public PictureSubsurface
 {
@@ -79,24 +101,27 @@ private:
     StretchedPicture *const m_picture;
     QWindow *const m_window;
     wl_display *const m_display;
-    wl_event_queue *m_queue = nullptr;
-    wl_registry *m_registry = nullptr;
-    wl_compositor *m_compositor = nullptr;
-    wl_subcompositor *m_subcompositor = nullptr;
-    wp_viewporter *m_viewporter = nullptr;
-    wl_shm *m_shm = nullptr;
+    // The Wayland objects, each in an owner, after the queue they are on: they go first.
+    const EventQueue m_queue;
+    Owned<wl_registry, wl_registry_destroy> m_registry;
+    Owned<wl_compositor, wl_compositor_destroy> m_compositor;
+    Owned<wl_subcompositor, wl_subcompositor_destroy> m_subcompositor;
+    Owned<wp_viewporter, wp_viewporter_destroy> m_viewporter;
+    Owned<wl_shm, wl_shm_destroy> m_shm;
     std::array<uint32_t, 4> m_globalNames{}; // compositor, subcompositor, viewporter, shm
-    wl_callback *m_told = nullptr; // answers once every global has been announced
+    // Answers once every global has been announced.
+    Owned<wl_callback, wl_callback_destroy> m_told;
     QTimer *const m_globalsPoll;
     QElapsedTimer m_asked;
     bool m_globalsMissing = false;
     bool m_globalGone = false;
 
     wl_surface *m_parent = nullptr; // Qt's surface of the window, while ours hangs below it
-    wl_surface *m_surface = nullptr;
-    wl_subsurface *m_subsurface = nullptr;
-    wp_viewport *m_viewport = nullptr;
-    wl_buffer *m_buffer = nullptr;
+    Owned<wl_buffer, wl_buffer_destroy> m_buffer;
+    // Ours below Qt's, while it hangs there; its role and viewport go before it.
+    Owned<wl_surface, wl_surface_destroy> m_surface;
+    Owned<wl_subsurface, wl_subsurface_destroy> m_subsurface;
+    Owned<wp_viewport, wp_viewport_destroy> m_viewport;
     QSize m_bufferSize;
     QSize m_destination; // the viewport's, as last committed
     bool m_mapped = false;
@@ -110,19 +135,19 @@ SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
     , m_picture(picture)
     , m_window(picture->window()->windowHandle())
     , m_display(display)
+    , m_queue(display)
     , m_globalsPoll(new QTimer(this))
 {
-    m_queue = wl_display_create_queue(display);
     // Qt reads its connection on a thread of its own; what the compositor says to our
     // objects waits on our queue until this thread dispatches it. Nothing here waits for
     // the compositor: the answer is looked for until it has come.
-    auto *wrapped = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapped), m_queue);
-    m_registry = wl_display_get_registry(wrapped);
-    wl_registry_add_listener(m_registry, &kRegistryListener, this);
-    m_told = wl_display_sync(wrapped);
-    wl_callback_add_listener(m_told, &kToldListener, this);
-    wl_proxy_wrapper_destroy(wrapped);
+    const Owned<void, wl_proxy_wrapper_destroy> wrapper(wl_proxy_create_wrapper(display));
+    auto *wrapped = static_cast<wl_display *>(wrapper.get());
+    wl_proxy_set_queue(static_cast<wl_proxy *>(wrapper.get()), m_queue.queue);
+    m_registry.reset(wl_display_get_registry(wrapped));
+    wl_registry_add_listener(m_registry.get(), &kRegistryListener, this);
+    m_told.reset(wl_display_sync(wrapped));
+    wl_callback_add_listener(m_told.get(), &kToldListener, this);
     wl_display_flush(m_display);
     m_asked.start();
     m_globalsPoll->setInterval(kGlobalsPoll);
@@ -135,25 +160,7 @@ SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
     await();
 }
 
-SurfaceBelow::~SurfaceBelow()
-{
-    detach();
-    if (m_told)
-        wl_callback_destroy(m_told);
-    if (m_buffer)
-        wl_buffer_destroy(m_buffer);
-    if (m_compositor)
-        wl_compositor_destroy(m_compositor);
-    if (m_subcompositor)
-        wl_subcompositor_destroy(m_subcompositor);
-    if (m_viewporter)
-        wp_viewporter_destroy(m_viewporter);
-    if (m_shm)
-        wl_shm_destroy(m_shm);
-    wl_registry_destroy(m_registry);
-    wl_display_flush(m_display);
-    wl_event_queue_destroy(m_queue);
-}
+SurfaceBelow::~SurfaceBelow() = default; // each object in its owner, the queue last
 
 void SurfaceBelow::global(void *data, wl_registry *registry, uint32_t name,
                           const char *interface, uint32_t version)
@@ -164,15 +171,16 @@ void SurfaceBelow::global(void *data, wl_registry *registry, uint32_t name,
         return wl_registry_bind(registry, name, kind, std::min(version, highest));
     };
     if (!self->m_compositor && std::strcmp(interface, wl_compositor_interface.name) == 0)
-        self->m_compositor = static_cast<wl_compositor *>(bind(&wl_compositor_interface, 4, 0));
+        self->m_compositor.reset(static_cast<wl_compositor *>(bind(&wl_compositor_interface, 4, 0)));
     else if (!self->m_subcompositor
              && std::strcmp(interface, wl_subcompositor_interface.name) == 0)
-        self->m_subcompositor =
-            static_cast<wl_subcompositor *>(bind(&wl_subcompositor_interface, 1, 1));
+        self->m_subcompositor.reset(
+            static_cast<wl_subcompositor *>(bind(&wl_subcompositor_interface, 1, 1)));
     else if (!self->m_viewporter && std::strcmp(interface, wp_viewporter_interface.name) == 0)
-        self->m_viewporter = static_cast<wp_viewporter *>(bind(&wp_viewporter_interface, 1, 2));
+        self->m_viewporter.reset(
+            static_cast<wp_viewporter *>(bind(&wp_viewporter_interface, 1, 2)));
     else if (!self->m_shm && std::strcmp(interface, wl_shm_interface.name) == 0)
-        self->m_shm = static_cast<wl_shm *>(bind(&wl_shm_interface, 1, 3));
+        self->m_shm.reset(static_cast<wl_shm *>(bind(&wl_shm_interface, 1, 3)));
 }
 
 void SurfaceBelow::globalRemove(void *data, wl_registry *, uint32_t name)
@@ -185,18 +193,17 @@ void SurfaceBelow::globalRemove(void *data, wl_registry *, uint32_t name)
         self->m_globalGone = true;
 }
 
-void SurfaceBelow::globalsTold(void *data, wl_callback *callback, uint32_t)
+void SurfaceBelow::globalsTold(void *data, wl_callback *, uint32_t)
 {
     auto *self = static_cast<SurfaceBelow *>(data);
-    wl_callback_destroy(callback);
-    self->m_told = nullptr;
+    self->m_told.reset();
     self->m_globalsMissing =
         !self->m_compositor || !self->m_subcompositor || !self->m_viewporter || !self->m_shm;
 }
 
 void SurfaceBelow::lookForGlobals()
 {
-    wl_display_dispatch_queue_pending(m_display, m_queue);
+    wl_display_dispatch_queue_pending(m_display, m_queue.queue);
     if (m_told && std::chrono::milliseconds(m_asked.elapsed()) < kGlobalsPatience)
         return;
     m_globalsPoll->stop();
@@ -264,7 +271,7 @@ QSize SurfaceBelow::surfaceSize() const
 
 void SurfaceBelow::refresh()
 {
-    wl_display_dispatch_queue_pending(m_display, m_queue);
+    wl_display_dispatch_queue_pending(m_display, m_queue.queue);
     if (!m_picture->isVisible())
         return fallBack(nullptr);
     // Each reason is told once, when it first holds: the route check's log says why the
@@ -308,10 +315,10 @@ void SurfaceBelow::refresh()
         attachBelow(parent);
     }
     if (fresh || !m_mapped || destination != m_destination) {
-        wp_viewport_set_destination(m_viewport, destination.width(), destination.height());
-        wl_surface_attach(m_surface, m_buffer, 0, 0);
-        wl_surface_damage(m_surface, 0, 0, INT32_MAX, INT32_MAX);
-        wl_surface_commit(m_surface);
+        wp_viewport_set_destination(m_viewport.get(), destination.width(), destination.height());
+        wl_surface_attach(m_surface.get(), m_buffer.get(), 0, 0);
+        wl_surface_damage(m_surface.get(), 0, 0, INT32_MAX, INT32_MAX);
+        wl_surface_commit(m_surface.get());
         m_destination = destination;
         m_mapped = true;
     }
@@ -331,17 +338,17 @@ void SurfaceBelow::refresh()
 
 void SurfaceBelow::attachBelow(wl_surface *parent)
 {
-    m_surface = wl_compositor_create_surface(m_compositor);
+    m_surface.reset(wl_compositor_create_surface(m_compositor.get()));
     // Clicks go through to the window, which opens the menu.
-    wl_region *none = wl_compositor_create_region(m_compositor);
-    wl_surface_set_input_region(m_surface, none);
-    wl_region_destroy(none);
-    m_viewport = wp_viewporter_get_viewport(m_viewporter, m_surface);
-    m_subsurface = wl_subcompositor_get_subsurface(m_subcompositor, m_surface, parent);
-    wl_subsurface_set_position(m_subsurface, 0, 0);
-    wl_subsurface_place_below(m_subsurface, parent);
+    const Owned<wl_region, wl_region_destroy> none(wl_compositor_create_region(m_compositor.get()));
+    wl_surface_set_input_region(m_surface.get(), none.get());
+    m_viewport.reset(wp_viewporter_get_viewport(m_viewporter.get(), m_surface.get()));
+    m_subsurface.reset(
+        wl_subcompositor_get_subsurface(m_subcompositor.get(), m_surface.get(), parent));
+    wl_subsurface_set_position(m_subsurface.get(), 0, 0);
+    wl_subsurface_place_below(m_subsurface.get(), parent);
     // Our commits show at once, not with Qt's next frame.
-    wl_subsurface_set_desync(m_subsurface);
+    wl_subsurface_set_desync(m_subsurface.get());
     m_parent = parent;
     m_mapped = false;
 }
@@ -350,12 +357,9 @@ void SurfaceBelow::detach()
 {
     if (!m_surface)
         return;
-    wp_viewport_destroy(m_viewport);
-    wl_subsurface_destroy(m_subsurface);
-    wl_surface_destroy(m_surface);
-    m_viewport = nullptr;
-    m_subsurface = nullptr;
-    m_surface = nullptr;
+    m_viewport.reset();
+    m_subsurface.reset();
+    m_surface.reset();
     m_parent = nullptr;
     m_mapped = false;
     wl_display_flush(m_display);
@@ -392,14 +396,12 @@ bool SurfaceBelow::drawBuffer(QSize size, const char **failed)
                   QImage::Format_RGB32);
     StretchedPicture::stretch(m_picture->picture(), pixels);
     munmap(memory, std::size_t(bytes)); // the compositor maps the file itself
-    wl_shm_pool *pool = wl_shm_create_pool(m_shm, fd, int32_t(bytes));
-    wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(), stride,
-                                                  WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
+    const Owned<wl_shm_pool, wl_shm_pool_destroy> pool(
+        wl_shm_create_pool(m_shm.get(), fd, int32_t(bytes)));
+    // The old buffer goes: the new one is attached in its place below.
+    m_buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, size.width(), size.height(), stride,
+                                             WL_SHM_FORMAT_XRGB8888));
     close(fd);
-    if (m_buffer)
-        wl_buffer_destroy(m_buffer); // attached once more below, the new one replaces it
-    m_buffer = buffer;
     m_bufferSize = size;
     m_mapped = false;
     return true;
@@ -408,8 +410,8 @@ bool SurfaceBelow::drawBuffer(QSize size, const char **failed)
 void SurfaceBelow::unmap()
 {
     if (m_surface && m_mapped) {
-        wl_surface_attach(m_surface, nullptr, 0, 0);
-        wl_surface_commit(m_surface);
+        wl_surface_attach(m_surface.get(), nullptr, 0, 0);
+        wl_surface_commit(m_surface.get());
         wl_display_flush(m_display);
     }
     m_mapped = false;
