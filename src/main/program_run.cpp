@@ -2,6 +2,7 @@
 
 #include "display/scale_factor.h"
 #include "main/program_end.h"
+#include "platform/window_system.h"
 #include "settings/stored_settings.h"
 #include "testscreen/test_window.h"
 #include "wayland/picture_subsurface.h"
@@ -55,11 +56,14 @@ ProgramRun::ProgramRun(char *programName, Options options)
     // chosen yet that could be lost, and nothing is written.
     m_store->load(StoredSettings::applications());
     m_end = std::make_unique<ProgramEnd>(*m_store);
-    m_window = options.makeWindow ? options.makeWindow(*m_store)
-                                  : std::make_unique<Farbwacht>(*m_store);
+    // The windowing system beyond Qt, chosen once from what the route learnt.
+    WindowSystem *windowSystem =
+        WindowSystem::forQt({std::move(m_route.wayland), m_route.pictureSurface}, nullptr);
+    m_window = options.makeWindow ? options.makeWindow(*m_store, windowSystem)
+                                  : std::make_unique<Farbwacht>(*m_store, windowSystem);
     connectWaysOut();
     m_window->Form_Load();
-    m_window->showFullScreenAtPointer(std::move(m_route.wayland), m_route.pictureSurface);
+    m_window->showFullScreenAtPointer();
 }
 
 ProgramRun::~ProgramRun() = default;

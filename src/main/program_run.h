@@ -12,6 +12,7 @@
 #include <optional>
 
 class Farbwacht;
+class WindowSystem;
 class ProgramEnd;
 class QApplication;
 class QSessionManager;
@@ -22,8 +23,9 @@ struct ProgramOptions
 {
     QByteArray settingsFolder = SettingsStore::defaultFolder();
     SettingsWaits waits;
-    // The window: the program's own where empty; a helper may replace its seams.
-    std::function<std::unique_ptr<Farbwacht>(SettingsStore &)> makeWindow;
+    // The window, given the store and the platform it is to own: the program's own where
+    // empty; a helper may replace its seams.
+    std::function<std::unique_ptr<Farbwacht>(SettingsStore &, WindowSystem *)> makeWindow;
 };
 
 // The program from its start to its end, as main() runs it and as the helpers that start it

@@ -1,15 +1,16 @@
 #include "placement/minimised_window.h"
 
-#include "placement/native_window.h"
+#include "platform/window_system.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
-MinimisedWindow::MinimisedWindow(QWidget *window)
+MinimisedWindow::MinimisedWindow(QWidget *window, WindowSystem &windowSystem)
     : QObject(window)
     , m_window(window)
+    , m_windowSystem(windowSystem)
 {
     window->installEventFilter(this);
 }
@@ -28,11 +29,11 @@ bool MinimisedWindow::eventFilter(QObject *watched, QEvent *event)
             // After the window manager has finished taking both down.
             QTimer::singleShot(0, this, &MinimisedWindow::bringBackWithDialog);
         } else {
-            NativeWindow::setInTaskbar(m_window, true);
+            m_windowSystem.setInTaskbar(m_window, true);
             m_inTaskbar = true;
         }
     } else if (m_inTaskbar) {
-        NativeWindow::setInTaskbar(m_window, false);
+        m_windowSystem.setInTaskbar(m_window, false);
         m_inTaskbar = false;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class WindowSystem;
 class QWidget;
 
 // What becomes of the test window when the window manager minimises it. It has no task-bar
@@ -16,7 +17,7 @@ class MinimisedWindow : public QObject
     Q_OBJECT
 
 public:
-    explicit MinimisedWindow(QWidget *window);
+    MinimisedWindow(QWidget *window, WindowSystem &windowSystem);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -25,6 +26,7 @@ private:
     void bringBackWithDialog();
 
     QWidget *const m_window;
+    WindowSystem &m_windowSystem;
     bool m_minimised = false;
     bool m_inTaskbar = false;
 };

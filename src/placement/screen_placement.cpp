@@ -1,43 +1,30 @@
 #include "placement/screen_placement.h"
 
-#include "display/display_log.h"
-#include "placement/native_window.h"
+#include "platform/window_system.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-
-using namespace std::chrono_literals;
 
 namespace {
 
 // The finest step of a Wayland position (wl_fixed_t), in scaled units.
 constexpr qreal kWaylandUnit = 1.0 / 256;
 
-bool onWayland()
-{
-    return QGuiApplication::platformName() == QLatin1String("wayland");
-}
-
 } // namespace
 
-ScreenPlacement::ScreenPlacement(QWidget *window)
+ScreenPlacement::ScreenPlacement(QWidget *window, WindowSystem &windowSystem)
     : QObject(window)
     , m_window(window)
-    , m_outputsBound(kOutputsFirstBound)
+    , m_windowSystem(windowSystem)
 {
-}
-
-void ScreenPlacement::setWaylandOutputs(std::optional<WaylandDisplay> outputs)
-{
-    m_outputs = std::move(outputs);
+    connect(&m_windowSystem, &WindowSystem::screenPixelsChanged, this,
+            &ScreenPlacement::screenPixelsTold);
 }
 
 QScreen *ScreenPlacement::screen() const
@@ -51,13 +38,10 @@ QScreen *ScreenPlacement::screen() const
 void ScreenPlacement::coverScreenAtPointer()
 {
     QScreen *screen = this->screen();
-    // The start asked the compositor unless the user named the platform.
-    if (onWayland() && !m_outputs)
-        askForOutputs();
     watch(screen);
     readScreen();
     m_window->setGeometry(screen->geometry());
-    NativeWindow::keepOutOfTaskbar(m_window);
+    m_windowSystem.keepOutOfTaskbar(m_window);
     m_window->showFullScreen();
     placeOnScreenPixels();
 
@@ -70,9 +54,7 @@ void ScreenPlacement::coverScreenAtPointer()
 
 void ScreenPlacement::cover(QScreen *screen)
 {
-    // A new mode, scale or screen: what the compositor said at start may be old now.
-    if (onWayland())
-        askForOutputs();
+    m_windowSystem.screenChanged();
     watch(screen);
     readScreen();
     m_window->setGeometry(screen->geometry());
@@ -114,102 +96,40 @@ void ScreenPlacement::readScreen()
     m_screenSize = m_screen->geometry().size();
     // Unscaled, Qt's sizes are the screen's pixels already: no round trip to the server, and
     // no placing of the window beyond what Qt does.
-    if (m_screen->devicePixelRatio() == 1.0)
-        m_screenPixels = std::nullopt;
-    else if (onWayland())
-        m_screenPixels = waylandScreenPixels();
-    else
-        m_screenPixels = NativeWindow::screenInDevicePixels(m_screen);
+    m_screenPixels = m_screen->devicePixelRatio() == 1.0 ? std::nullopt
+                                                         : m_windowSystem.screenPixels(m_screen);
     // On X11 the window is placed on the screen's pixels; on Wayland its buffer is Qt's
     // scaled size times Qt's scale, whatever the compositor makes of it.
-    m_bufferInScreenPixels = m_screenPixels && NativeWindow::placesInDevicePixels();
+    m_bufferInScreenPixels = m_screenPixels && m_windowSystem.placesWindows();
 }
 
-std::optional<QRect> ScreenPlacement::waylandScreenPixels() const
+void ScreenPlacement::screenPixelsTold()
 {
-    // A Wayland client sees no desktop coordinates, so only the size is the output's own.
-    const auto pixels = m_outputs && !outputsUnanswered()
-                            ? outputPixels(*m_outputs, m_screen->name())
-                            : std::nullopt;
-    if (!pixels)
-        return std::nullopt;
-    return QRect(m_screen->geometry().topLeft(), *pixels);
-}
-
-void ScreenPlacement::askForOutputs()
-{
-    if (m_asking) {
-        m_askAgain = true;
-        return;
-    }
-    m_asking = true;
-    auto answer = std::make_shared<std::optional<WaylandDisplay>>();
-    QThread *query = QThread::create(
-        [answer, bound = m_outputsBound] { *answer = readWaylandDisplay(bound); });
-    connect(query, &QThread::finished, query, &QObject::deleteLater);
-    connect(query, &QThread::finished, this, [this, answer] {
-        m_asking = false;
-        outputsAnswered(*answer);
-    });
-    query->start();
-}
-
-void ScreenPlacement::outputsAnswered(const std::optional<WaylandDisplay> &outputs)
-{
-    if (outputs) {
-        m_outputs = outputs;
-        m_outputsBound = kOutputsFirstBound;
-    } else {
-        // The last answer served while the question was out; the change it was asked for
-        // may have made it old, so the screen's pixels are unknown until the next answer.
-        if (!outputsUnanswered())
-            qCInfo(lcDisplay, "output query: no answer within %lld ms, asking again",
-                   static_cast<long long>(m_outputsBound.count()));
-        m_outputsBound = outputsBoundAfterSilence(m_outputsBound);
-    }
-    if (m_askAgain || !outputs) {
-        m_askAgain = false;
-        askForOutputs();
-    }
     if (!m_screen)
         return;
     const std::optional<QRect> before = m_screenPixels;
     readScreen();
-    // Only a Wayland compositor is asked, and it places windows itself: the sizes are all
-    // that change.
+    // Only a Wayland compositor tells them late, and it places windows itself: the sizes are
+    // all that change.
     if (m_screenPixels != before)
         emit screenPixelsChanged();
 }
 
-bool ScreenPlacement::outputsUnanswered() const
-{
-    // Patience grows only while questions go unanswered, and an answer sets it back.
-    return m_outputsBound != kOutputsFirstBound;
-}
-
 void ScreenPlacement::placeOnScreenPixels()
 {
-    if (m_screenPixels)
-        NativeWindow::setDeviceGeometry(m_window, *m_screenPixels);
+    if (m_screenPixels && m_windowSystem.placesWindows())
+        m_windowSystem.placeWindow(m_window, *m_screenPixels);
 }
 
-QSize ScreenPlacement::devicePixels(QSize size) const
+ScreenPlacement::Pixels ScreenPlacement::pixels(QSize size) const
 {
+    Pixels pixels;
     if (m_screenPixels && size == m_screenSize)
-        return m_screenPixels->size();
-    return (QSizeF(size) * m_window->devicePixelRatioF()).toSize();
-}
-
-std::optional<QSize> ScreenPlacement::screenPixels(QSize size) const
-{
-    if (m_screenPixels && size == m_screenSize)
-        return m_screenPixels->size();
-    return std::nullopt;
-}
-
-QSize ScreenPlacement::bufferPixels(QSize size) const
-{
-    return m_bufferInScreenPixels ? devicePixels(size) : QSize();
+        pixels.told = m_screenPixels->size();
+    pixels.device = pixels.told.value_or((QSizeF(size) * m_window->devicePixelRatioF()).toSize());
+    if (m_bufferInScreenPixels)
+        pixels.buffer = pixels.device;
+    return pixels;
 }
 
 QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer,
@@ -232,12 +152,7 @@ QPoint ScreenPlacement::pointerPixels(const QPointF &scaled, bool askServer,
     const QPoint computed(pixel(scaled.x(), factor.x()), pixel(scaled.y(), factor.y()));
     if (!askServer)
         return computed;
-    return NativeWindow::pointerInDevicePixels(m_window).value_or(computed);
+    return m_windowSystem.pointerPixels(m_window).value_or(computed);
 }
 
 #include "moc_screen_placement.cpp"
-
-void ScreenPlacement::waitForDisplay() const
-{
-    NativeWindow::waitForDisplay();
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "display/wayland_outputs.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -9,26 +7,21 @@
 
 #include <optional>
 
+class WindowSystem;
 class QPointF;
 class QScreen;
 class QWidget;
 
-// The screen the test window covers: which one it is, its rectangle in the screen's own
-// pixels, and every call to the windowing system beyond Qt that placing the window needs.
-// Scaled sizes are rounded, so the screen's pixels cannot be computed back from them
+// The screen the test window covers: which one it is and its rectangle in the screen's own
+// pixels. Scaled sizes are rounded, so the screen's pixels cannot be computed back from them
 // (1024 / 1.5 = 682.67 becomes 683, and 683 x 1.5 is 1025, a row too many); where the
-// windowing system tells them, they are taken from there.
+// windowing system tells them (the WindowSystem), they are taken from there.
 class ScreenPlacement : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ScreenPlacement(QWidget *window);
-
-    // The compositor's outputs as the start learnt them (nothing where it did not ask): on
-    // Wayland they give the screens' own pixels, which Qt does not tell. When a screen changes
-    // they are asked for again, off the window thread.
-    void setWaylandOutputs(std::optional<WaylandDisplay> outputs);
+    ScreenPlacement(QWidget *window, WindowSystem &windowSystem);
 
     // The screen the window covers, or, before it is shown, the one it will cover: the one
     // under the pointer.
@@ -40,28 +33,30 @@ public:
     // away (a monitor switched off or unplugged), after which it covers one that is left.
     void coverScreenAtPointer();
 
-    // A size of the window in the screen's own pixels.
-    QSize devicePixels(QSize size) const;
-    // The screen's own pixels where the window covers the screen and the windowing system
-    // told them; nothing where they are only Qt's scaled size times its scale.
-    std::optional<QSize> screenPixels(QSize size) const;
-
-    // A size of the window in the pixels of the buffer it is drawn into, where the window is
-    // placed on the screen's own pixels (X11) and Qt's rounded scaled units would miss them.
-    // Elsewhere an invalid size: on Wayland the buffer is Qt's scaled size times the scale Qt
-    // paints at, which need not be the output's (Qt 6.4 draws at 2 on a desktop at 1.25) and
-    // which a fractional scale changes after the first frame without a resize.
-    QSize bufferPixels(QSize size) const;
+    // A size of the window in pixels, the one answer to what the window and its picture
+    // need to know of them.
+    struct Pixels
+    {
+        // In the screen's own pixels: told by the windowing system where the window covers
+        // the screen, else Qt's scaled size times its scale.
+        QSize device;
+        // The screen's own pixels where the window covers the screen and the windowing
+        // system told them; nothing where they are only Qt's product.
+        std::optional<QSize> told;
+        // The window's buffer in those pixels, where the window is placed on them (X11) and
+        // Qt's rounded scaled units would miss them. Elsewhere invalid: on Wayland the buffer
+        // is Qt's scaled size times the scale Qt paints at, which need not be the output's
+        // (Qt 6.4 draws at 2 on a desktop at 1.25) and which a fractional scale changes after
+        // the first frame without a resize.
+        QSize buffer;
+    };
+    Pixels pixels(QSize size) const;
 
     // The pointer's position over the window in the screen's own pixels, from Qt's position
     // in scaled units; with `askServer`, as the X server has it, which costs a round trip
     // but is exact where scaled positions are rounded. `fractional`: the position is the
     // windowing system's own, fraction and all (a widget's is rounded to whole units).
     QPoint pointerPixels(const QPointF &scaled, bool askServer, bool fractional = false) const;
-
-    // Returns once the display server has carried out what the window sent so far, so a
-    // frame just handed over is on the screen: on X11 one round trip; elsewhere at once.
-    void waitForDisplay() const;
 
 signals:
     // The screen's own pixels came in later than its change, with the compositor's answer:
@@ -72,22 +67,15 @@ private:
     void cover(QScreen *screen);
     void watch(QScreen *screen);
     void readScreen();
-    std::optional<QRect> waylandScreenPixels() const;
-    void askForOutputs();
-    void outputsAnswered(const std::optional<WaylandDisplay> &outputs);
-    // The last question about the outputs went unanswered: what they said before may be old.
-    bool outputsUnanswered() const;
+    void screenPixelsTold();
     void placeOnScreenPixels();
     void screenGone(QScreen *screen);
 
     QWidget *const m_window;
+    WindowSystem &m_windowSystem;
     QPointer<QScreen> m_screen;
     QMetaObject::Connection m_screenModes;
     QSize m_screenSize;
     std::optional<QRect> m_screenPixels;
     bool m_bufferInScreenPixels = true;
-    std::optional<WaylandDisplay> m_outputs;
-    std::chrono::milliseconds m_outputsBound; // the patience of the next query
-    bool m_asking = false;    // a query of the compositor runs
-    bool m_askAgain = false;  // ... and a screen changed after it began
 };

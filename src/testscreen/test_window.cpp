@@ -11,8 +11,8 @@
 #include "testscreen/first_frame.h"
 #include "testscreen/timed_change.h"
 #include "placement/minimised_window.h"
-#include "placement/native_window.h"
 #include "placement/screen_placement.h"
+#include "platform/window_system.h"
 #include "picture/test_picture.h"
 #include "wayland/picture_subsurface.h"
 
@@ -58,7 +58,7 @@ const std::array<Farbwacht::MenuEntry, 10> Farbwacht::kFurtherEntries{{
     {"CopyrightInfo", "Copyright", &Farbwacht::CopyrightInfo, false},
 }};
 
-Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
+Farbwacht::Farbwacht(SettingsStore &store, WindowSystem *windowSystem, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ImageTestBild(new StretchedPicture(this))
     , Bild(new QLabel(this))
@@ -67,17 +67,19 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
     , Timer(new QTimer(this))
     , Menu(new QMenu(this))
     , m_store(store)
-    , m_placement(new ScreenPlacement(this))
+    , m_windowSystem(windowSystem ? windowSystem : WindowSystem::forQt({}, this))
+    , m_placement(new ScreenPlacement(this, *m_windowSystem))
     , m_firstFrame(new FirstFrame(this, ImageTestBild, [this] {
         // A frame handed over is not yet drawn: once the display has carried out what was
         // sent, the frame is on the screen, and the work after it no longer competes with the
         // display server for a small machine's cores.
-        m_placement->waitForDisplay();
+        m_windowSystem->waitForDisplay();
         afterFirstFrame();
     }))
     , m_timedChange(new TimedChange(store, this))
 {
-    new MinimisedWindow(this); // the window owns it; it watches the window's state
+    m_windowSystem->setParent(this);
+    new MinimisedWindow(this, *m_windowSystem); // the window owns it; it watches the window's state
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -116,19 +118,16 @@ Farbwacht::Farbwacht(SettingsStore &store, QWidget *parent)
 
 Farbwacht::~Farbwacht() = default;
 
-void Farbwacht::showFullScreenAtPointer(std::optional<WaylandDisplay> outputs,
-                                        bool pictureSurface)
+void Farbwacht::showFullScreenAtPointer()
 {
     // The picture's surface lies below the window's, which must let it through; the
     // window's buffer gets its alpha channel only when it is made, that is before it shows.
-    if (pictureSurface)
+    if (m_windowSystem->picturesBelow())
         setAttribute(Qt::WA_TranslucentBackground);
-    m_placement->setWaylandOutputs(std::move(outputs));
     m_placement->coverScreenAtPointer();
-    if (pictureSurface) {
-        m_pictureSurface = PictureSubsurface::follow(ImageTestBild);
+    m_pictureSurface = m_windowSystem->followPicture(ImageTestBild);
+    if (m_pictureSurface)
         Form_Resize();
-    }
 }
 
 QAction *Farbwacht::newEntry(const char *caption, bool separator)
@@ -232,14 +231,14 @@ void Farbwacht::Form_Resize()
     const int w = width();
     const int h = height();
     // The resolution in the screen's own pixels; the layout stays in scaled units.
-    const QSize device = m_placement->devicePixels(size());
+    const ScreenPlacement::Pixels pixels = m_placement->pixels(size());
     ImageTestBild->resize(w, h);
-    ImageTestBild->setDevicePixels(m_placement->bufferPixels(size()));
+    ImageTestBild->setDevicePixels(pixels.buffer);
     if (m_pictureSurface)
-        m_pictureSurface->setDevicePixels(m_placement->screenPixels(size()));
+        m_pictureSurface->setDevicePixels(pixels.told);
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
-                                   .arg(device.width())
-                                   .arg(device.height());
+                                   .arg(pixels.device.width())
+                                   .arg(pixels.device.height());
     Höhe->setText(resolution);
     if (!Höhe->isHidden())
         fitResolutionLabel();
@@ -375,7 +374,7 @@ void Farbwacht::runChangeDialog()
 {
     Form_AutoZeit dialog(m_store, this);
     dialog.Form_Load();
-    NativeWindow::keepOutOfTaskbar(&dialog);
+    m_windowSystem->keepOutOfTaskbar(&dialog);
     dialog.exec();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "display/wayland_outputs.h"
 #include "settings/settings_store.h"
 #include "testscreen/colour_table.h"
 
@@ -14,6 +13,7 @@
 class EmbossedLabel;
 class FirstFrame;
 class PictureSubsurface;
+class WindowSystem;
 class QAction;
 class QColorDialog;
 class QLabel;
@@ -30,7 +30,10 @@ class Farbwacht : public QWidget
     Q_OBJECT
 
 public:
-    explicit Farbwacht(SettingsStore &store, QWidget *parent = nullptr);
+    // `windowSystem`: the windowing system beyond Qt, which the window then owns; where none is
+    // given, the one for the platform Qt runs on, with nothing learnt before Qt started.
+    explicit Farbwacht(SettingsStore &store, WindowSystem *windowSystem = nullptr,
+                       QWidget *parent = nullptr);
     ~Farbwacht() override;
 
     QColor BackColor() const { return m_backColor; }
@@ -48,12 +51,10 @@ public:
     static const std::array<MenuEntry, 10> kFurtherEntries;
 
     // Covers the whole screen under the pointer, desktop panels included, to its last pixel
-    // whatever the display scaling, and follows that screen from then on. `outputs`: the
-    // Wayland compositor's, as the start learnt them. `pictureSurface`: a surface of the test
-    // picture's own in the output's pixels stands ready, and shows it wherever the compositor
-    // would otherwise scale it.
-    void showFullScreenAtPointer(std::optional<WaylandDisplay> outputs = std::nullopt,
-                                 bool pictureSurface = false);
+    // whatever the display scaling, and follows that screen from then on. Where the platform
+    // has one, a surface of the test picture's own in the output's pixels stands ready, and
+    // shows it wherever the compositor would otherwise scale it.
+    void showFullScreenAtPointer();
 
 public slots:
     void Form_Load();
@@ -134,6 +135,7 @@ private:
     QColorDialog *CommonDialog = nullptr; // made on first use
 
     SettingsStore &m_store;
+    WindowSystem *const m_windowSystem;
     ScreenPlacement *const m_placement;
     FirstFrame *const m_firstFrame;
     TimedChange *const m_timedChange;

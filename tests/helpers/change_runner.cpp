@@ -18,8 +18,8 @@ namespace {
 class StartingWindow : public Farbwacht
 {
 public:
-    explicit StartingWindow(SettingsStore &store)
-        : Farbwacht(store)
+    StartingWindow(SettingsStore &store, WindowSystem *windowSystem)
+        : Farbwacht(store, windowSystem)
         , m_store(store)
     {
     }
@@ -46,8 +46,8 @@ int main(int argc, char *argv[])
     options.settingsFolder = argv[1];
     // Every tick replaces the file, as many writes as possible for a kill to land in.
     options.waits.soon = 0ms;
-    options.makeWindow = [](SettingsStore &store) {
-        return std::make_unique<StartingWindow>(store);
+    options.makeWindow = [](SettingsStore &store, WindowSystem *windowSystem) {
+        return std::make_unique<StartingWindow>(store, windowSystem);
     };
     ProgramRun program(argv[0], options);
     program.window().AUTO_Wechsel_Click();

@@ -1,12 +1,9 @@
-#include "placement/native_window.h"
+#include "platform/x11_window_system.h"
 
 #include "display/x_monitors.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -40,12 +37,6 @@ std::array<xcb_atom_t, 3> taskbarStates(xcb_connection_t *connection)
         connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
 }
 
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The window's X window, made where it is not yet. Not winId(): that marks a window native,
 // and Qt then makes every child of the window's parent native too. A dialog's would turn the
 // test window's picture and labels into X windows of their own, which take the pointer's
@@ -58,25 +49,28 @@ xcb_window_t nativeWindow(QWidget *window)
 
 } // namespace
 
-void NativeWindow::keepOutOfTaskbar(QWidget *window)
+X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
+    : WindowSystem(parent)
+    , m_connection(connection)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
-    const xcb_window_t id = nativeWindow(window);
-    const auto [state, skipTaskbar, skipPager] = taskbarStates(connection);
-    const std::array<xcb_atom_t, 2> states{skipTaskbar, skipPager};
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
-                        std::uint32_t(states.size()), states.data());
-    xcb_flush(connection);
 }
 
-void NativeWindow::setInTaskbar(QWidget *window, bool shown)
+void X11WindowSystem::keepOutOfTaskbar(QWidget *window)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
-    const auto [state, skipTaskbar, skipPager] = taskbarStates(connection);
+    // Qt has no window flag for this: the EWMH state is set on the native window before it
+    // is mapped, and Qt keeps such extra states when it adds its own.
+    const xcb_window_t id = nativeWindow(window);
+    const auto [state, skipTaskbar, skipPager] = taskbarStates(m_connection);
+    const std::array<xcb_atom_t, 2> states{skipTaskbar, skipPager};
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
+                        std::uint32_t(states.size()), states.data());
+    xcb_flush(m_connection);
+}
+
+void X11WindowSystem::setInTaskbar(QWidget *window, bool shown)
+{
+    // A window the window manager manages changes its state by asking it (EWMH).
+    const auto [state, skipTaskbar, skipPager] = taskbarStates(m_connection);
     constexpr std::uint32_t kRemove = 0;
     constexpr std::uint32_t kAdd = 1;
     constexpr std::uint32_t kFromApplication = 1;
@@ -89,20 +83,19 @@ void NativeWindow::setInTaskbar(QWidget *window, bool shown)
     message.data.data32[1] = skipTaskbar;
     message.data.data32[2] = skipPager;
     message.data.data32[3] = kFromApplication;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_send_event(connection, 0, root,
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    xcb_send_event(m_connection, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    xcb_flush(m_connection);
 }
 
-std::optional<QPoint> NativeWindow::pointerInDevicePixels(QWidget *window)
+std::optional<QPoint> X11WindowSystem::pointerPixels(QWidget *window) const
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->windowHandle())
+    if (!window->windowHandle())
         return std::nullopt;
     xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(
-        connection, xcb_query_pointer(connection, nativeWindow(window)), nullptr);
+        m_connection, xcb_query_pointer(m_connection, nativeWindow(window)), nullptr);
     std::optional<QPoint> at;
     if (reply && reply->same_screen)
         at = QPoint(reply->win_x, reply->win_y);
@@ -110,12 +103,11 @@ std::optional<QPoint> NativeWindow::pointerInDevicePixels(QWidget *window)
     return at;
 }
 
-std::optional<QRect> NativeWindow::screenInDevicePixels(const QScreen *screen)
+std::optional<QRect> X11WindowSystem::screenPixels(const QScreen *screen) const
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !screen)
+    if (!screen)
         return std::nullopt;
-    const auto monitors = readXMonitors(connection);
+    const auto monitors = readXMonitors(m_connection);
     if (!monitors)
         return std::nullopt;
     const QPoint corner = screen->geometry().topLeft();
@@ -128,31 +120,20 @@ std::optional<QRect> NativeWindow::screenInDevicePixels(const QScreen *screen)
     return *monitor;
 }
 
-bool NativeWindow::placesInDevicePixels()
+void X11WindowSystem::placeWindow(QWidget *window, const QRect &pixels)
 {
-    return x11Connection() != nullptr;
-}
-
-void NativeWindow::setDeviceGeometry(QWidget *window, const QRect &pixels)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
     const std::array<std::uint32_t, 4> values{std::uint32_t(pixels.x()), std::uint32_t(pixels.y()),
                                               std::uint32_t(pixels.width()),
                                               std::uint32_t(pixels.height())};
-    xcb_configure_window(connection, nativeWindow(window),
+    xcb_configure_window(m_connection, nativeWindow(window),
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values.data());
-    xcb_flush(connection);
+    xcb_flush(m_connection);
 }
 
-void NativeWindow::waitForDisplay()
+void X11WindowSystem::waitForDisplay() const
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
     // Any request with a reply will do: the server answers in order.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }

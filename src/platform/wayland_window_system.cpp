@@ -1,0 +1,86 @@
+#include "platform/wayland_window_system.h"
+
+#include "display/display_log.h"
+#include "wayland/picture_subsurface.h"
+
+#include <QScreen>
+#include <QThread>
+
+#include <memory>
+
+WaylandWindowSystem::WaylandWindowSystem(Start start, QObject *parent)
+    : WindowSystem(parent)
+    , m_outputs(std::move(start.outputs))
+    , m_pictureSurface(start.pictureSurface)
+    , m_outputsBound(kOutputsFirstBound)
+{
+    // The start asked the compositor unless the user named the platform.
+    if (!m_outputs)
+        askForOutputs();
+}
+
+std::optional<QRect> WaylandWindowSystem::screenPixels(const QScreen *screen) const
+{
+    // A Wayland client sees no desktop coordinates, so only the size is the output's own.
+    const auto pixels = screen && m_outputs && !outputsUnanswered()
+                            ? outputPixels(*m_outputs, screen->name())
+                            : std::nullopt;
+    if (!pixels)
+        return std::nullopt;
+    return QRect(screen->geometry().topLeft(), *pixels);
+}
+
+void WaylandWindowSystem::screenChanged()
+{
+    // A new mode, scale or screen: what the compositor said before may be old now.
+    askForOutputs();
+}
+
+PictureSubsurface *WaylandWindowSystem::followPicture(StretchedPicture *picture)
+{
+    return m_pictureSurface ? PictureSubsurface::follow(picture) : nullptr;
+}
+
+void WaylandWindowSystem::askForOutputs()
+{
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
+    auto answer = std::make_shared<std::optional<WaylandDisplay>>();
+    QThread *query = QThread::create(
+        [answer, bound = m_outputsBound] { *answer = readWaylandDisplay(bound); });
+    connect(query, &QThread::finished, query, &QObject::deleteLater);
+    connect(query, &QThread::finished, this, [this, answer] {
+        m_asking = false;
+        outputsAnswered(*answer);
+    });
+    query->start();
+}
+
+void WaylandWindowSystem::outputsAnswered(const std::optional<WaylandDisplay> &outputs)
+{
+    if (outputs) {
+        m_outputs = outputs;
+        m_outputsBound = kOutputsFirstBound;
+    } else {
+        // The last answer served while the question was out; the change it was asked for
+        // may have made it old, so the screen's pixels are unknown until the next answer.
+        if (!outputsUnanswered())
+            qCInfo(lcDisplay, "output query: no answer within %lld ms, asking again",
+                   static_cast<long long>(m_outputsBound.count()));
+        m_outputsBound = outputsBoundAfterSilence(m_outputsBound);
+    }
+    if (m_askAgain || !outputs) {
+        m_askAgain = false;
+        askForOutputs();
+    }
+    emit screenPixelsChanged();
+}
+
+bool WaylandWindowSystem::outputsUnanswered() const
+{
+    // Patience grows only while questions go unanswered, and an answer sets it back.
+    return m_outputsBound != kOutputsFirstBound;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/window_system.h"
+
+#include <chrono>
+
+// Wayland: the screens' own pixels are the compositor's outputs' modes, which Qt does not
+// tell. The start learnt them; when a screen changes they are asked again, off the window
+// thread and within a bound, and a compositor that stays silent is asked again with growing
+// patience, the screens' pixels unknown meanwhile. The compositor alone places windows. The
+// test picture gets its own surface where the route has one ready.
+class WaylandWindowSystem final : public WindowSystem
+{
+public:
+    WaylandWindowSystem(Start start, QObject *parent);
+
+    std::optional<QRect> screenPixels(const QScreen *screen) const override;
+    bool placesWindows() const override { return false; }
+    void placeWindow(QWidget *, const QRect &) override {}
+    void screenChanged() override;
+    void keepOutOfTaskbar(QWidget *) override {} // a Wayland window has no task-bar state
+    void setInTaskbar(QWidget *, bool) override {}
+    std::optional<QPoint> pointerPixels(QWidget *) const override { return std::nullopt; }
+    void waitForDisplay() const override {}
+    bool picturesBelow() const override { return m_pictureSurface; }
+    PictureSubsurface *followPicture(StretchedPicture *picture) override;
+
+private:
+    void askForOutputs();
+    void outputsAnswered(const std::optional<WaylandDisplay> &outputs);
+    // The last question about the outputs went unanswered: what they said before may be old.
+    bool outputsUnanswered() const;
+
+    std::optional<WaylandDisplay> m_outputs;
+    const bool m_pictureSurface;
+    std::chrono::milliseconds m_outputsBound; // the patience of the next question
+    bool m_asking = false;   // a question runs
+    bool m_askAgain = false; // ... and a screen changed after it began
+};
