@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # On headless Mutter (GNOME's compositor) with a 1920 x 1080 monitor at scales 1, 1.25, 1.5
-# and 2, the fractional ones through Mutter's experimental scale-monitor-framebuffer. The
-# program picks its platform by itself; the stored colour and the test picture cover the
-# monitor, the resolution label reads 1920 x 1080, and the picture is the monitor's own
-# pixels at every scale. Mutter 43 (Debian 12) offers no fractional-scale protocol, and its
-# XWayland has scaled units: at 1.25 and 1.5 the picture goes on a surface of its own. Mutter
-# 48 (Debian 13) offers the protocol, and also GNOME's scales at which Qt's own buffer would
-# miss the monitor's pixels (2.30769; 1.49533 and 2.25352 for a 2560 x 1440 monitor): there
-# the picture goes on its own surface. It stays exact while the monitor turns, the scale
-# changes, the compositor answers late, and the window goes to a second monitor at another
-# scale; without wp_viewporter (hidden or taken away by a relay) or a buffer of the monitor's
-# size the window paints it and says so.
+# and 2, the fractional ones through Mutter's experimental scale-monitor-framebuffer, and at
+# GNOME's own scales for 1440p and 4K monitors. The program picks its platform by itself; the
+# stored colour and the test picture cover the monitor, the resolution label reads the
+# monitor's pixels, and the picture is the monitor's own pixels at every scale. Mutter 43
+# (Debian 12) offers no fractional-scale protocol, and its XWayland has scaled units: at
+# fractional scales the picture goes on a surface of its own. Mutter 48 (Debian 13) offers
+# the protocol; at the scales where Qt's own buffer would miss the monitor's pixels (2.30769;
+# 1.49533, 2.25352 and 3.01887 for 2560 x 1440; 1.75182 for 3840 x 2160) the picture goes on
+# its own surface. It shows exact from the start, and stays so while the monitor turns, the
+# scale changes, the compositor answers late, and the window goes to a second monitor at
+# another scale; without wp_viewporter (hidden or taken away by a relay) or a buffer of the
+# monitor's size the window paints it and says so.
 #   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -73,20 +74,25 @@ start_mutter() {
 }
 
 # scale, whether the picture must be exact ("measure": only counted), the monitor's size
-# 1.73913 is a scale Mutter offers for 1920 x 1080: 1104 x 621 units, which times the scale
-# are 1919.99 pixels, and Mutter leaves the last column of any window black.
-cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes" "1.73913 measure")
+# (1920 x 1080 unless given). GNOME's own scales for a 1440p and a 4K monitor, at which Qt's
+# buffer would miss the monitor's pixels (2560 x 1440 at 1.49533, GNOME's "150 %"), are in.
+# 1.73913 for 1920 x 1080 and 3.47826 for 3840 x 2160 give 1104 x 621 units, which times the
+# scale are 1919.99 pixels, and Mutter leaves the last column of any window black.
+cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes" "1.73913 measure"
+    "1.49533 yes 2560x1440" "1.75824 yes 2560x1440" "2.25352 yes 2560x1440"
+    "2.75862 yes 2560x1440" "3.01887 yes 2560x1440"
+    "1.25 yes 3840x2160" "1.5 yes 3840x2160" "1.75182 yes 3840x2160"
+    "3.47826 measure 3840x2160")
 # SURFACE_SCALE: a scale at which the picture goes on a surface of its own with every Qt, for
 # the cases that take that surface through its changes. Mutter 43 offers no fractional-scale
 # protocol: 1.25. Mutter 44 and later offer it, and Qt 6.5 and later draw 1.25 exactly; at
-# GNOME's 2.30769 Qt's buffer would be 1921 x 1080, and so at GNOME's 150 % for a 1440p
-# monitor (1.49533) and 2.25352.
+# GNOME's 2.30769 Qt's buffer would be 1921 x 1080.
 SURFACE_SCALE=1.25
 SURFACE_CHANGE=1.5
 if [ "$(mutter --version | awk '{ print int($2) }')" -ge 44 ]; then
     SURFACE_SCALE=2.30769
     SURFACE_CHANGE=2
-    cases+=("2.30769 yes" "1.49533 yes 2560x1440" "2.25352 yes 2560x1440")
+    cases+=("2.30769 yes")
 fi
 # scale_changes_while_shown FROM TO: the user changes the scale while the picture shows; it
 # stays exact, and the resolution label still counts the monitor's pixels.
@@ -126,7 +132,7 @@ scale_changes_in_a_row() {
     echo "Mutter 1 <-> $1, $((2 * ${MUTTER_SCALE_CHANGES:-$2})) changes in a row while the picture shows: exact after each"
 }
 
-# measure_scale SCALE: where Mutter's own scaling cannot give the monitor's pixels, what the
+# measure_scale SCALE [SIZE]: where Mutter's own scaling cannot give the monitor's pixels, what the
 # program shows is counted, not asked for: the red's uncovered pixels and the picture's wrong
 # ones (the colour of the last shot is told in the table).
 measure_scale() {
@@ -142,7 +148,7 @@ measure_scale() {
     wrong=$(wrong_pixels)
     no_warnings
     stop_app
-    echo "| Mutter | $1 | Qt $(qt_version) | $(chosen_route) | $uncovered pixels not" \
+    echo "| Mutter${2:+, $2 monitor} | $1 | Qt $(qt_version) | $(chosen_route) | $uncovered pixels not" \
         "covered | $wrong wrong pixels, $(gray_pixels) gray in the gratings |"
 }
 
@@ -324,7 +330,7 @@ if [ "$part" != surface ]; then
         set_output_size "${size%x*}" "${size#*x}"
         start_mutter "$1"
         if [ "$2" = measure ]; then
-            measure_scale "$1"
+            measure_scale "$1" "${3:-}"
         else
             check_scale "Mutter${3:+, $3 monitor}" "$1" "$2"
             [ "$1" != 1 ] || scale_changes_in_a_row "$SURFACE_SCALE" 5
