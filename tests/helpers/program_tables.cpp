@@ -7,6 +7,9 @@
 //   program_tables colours        the fixed colours in menu order, which the timed change
 //                                 runs through: "RRGGBB STORED CAPTION" a line, STORED being
 //                                 what "Index" keeps for it
+//   program_tables choices        every number "Index" may keep, one a line: the colour
+//                                 entries' (the separator's and the chooser's included)
+//                                 and the test picture's
 #include "testscreen/colour_table.h"
 #include "testscreen/test_window.h"
 
@@ -48,6 +51,12 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    std::fputs("usage: program_tables keys CAPTION | colours\n", stderr);
+    if (argc == 2 && std::strcmp(argv[1], "choices") == 0) {
+        for (const ColourEntry &entry : kColourEntries)
+            std::printf("%d\n", entry.stored);
+        std::printf("%d\n", kTestPictureChoice);
+        return 0;
+    }
+    std::fputs("usage: program_tables keys CAPTION | colours | choices\n", stderr);
     return 2;
 }

@@ -23,6 +23,6 @@ for file in "$CONFIG/farbwacht/Farbwacht.ini" "$CONFIG/farbwacht/Duded.ini"; do
     awk '/^\[[^]]*\]$/ || /^$/ || /^[^=]+=/ { next } { exit 1 }' "$file" ||
         fail "$file is damaged: $(cat "$file")"
 done
-grep -qE '^Index=[0-7]$' "$INI" || fail "Index is damaged"
+grep -qxF -f <("$TABLES" choices | sed 's/^/Index=/') "$INI" || fail "Index is damaged"
 grep -qx 'MSTime=10' "$CONFIG/farbwacht/Duded.ini" || fail "MSTime is lost"
 echo "PASS: the program ended when the display went away; the settings are whole"

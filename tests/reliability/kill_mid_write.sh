@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Kills a running automatic change at 10 ms with SIGKILL at random moments, against a real
 # settings folder, and checks after every kill that both INI files parse, that "Index" holds
-# one of "0" to "7", and that every other key written before still holds its value. With the
-# slow-disk shim, a tenth as many kills more on a network disk whose first three closes of a
-# new file fail after half the file got there (as NFS reports a failed write-back).
+# one of the program's stored choices, and that every other key written before still holds
+# its value. With the slow-disk shim, a tenth as many kills more on a network disk whose first
+# three closes of a new file fail after half the file got there (as NFS reports a failed
+# write-back).
 #   kill_mid_write.sh CHANGE_RUNNER [KILLS [SLOW_DISK_SHIM]]
 set -euo pipefail
 runner=$1
 kills=${2:-200}
 shim=${3:-}
+# The numbers "Index" may keep, from the program's own table (tests/helpers/program_tables.cpp).
+choices=$("${TABLES:-$(dirname "$runner")/../program_tables}" choices | tr '\n' ' ')
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/farbwacht-kill.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 folder="$work/farbwacht"
@@ -23,11 +26,12 @@ fail() {
 }
 
 # check: every line of both files is a section header or a key=value line, "Index" holds one
-# of "0" to "7", and every key written before holds its value; prints the index, or what is
-# wrong. One program for all of it: a kill is cheap, and a dozen programs started to look at
-# each would cost more than the program killed.
+# of the stored choices, and every key written before holds its value; prints the index, or
+# what is wrong. One program for all of it: a kill is cheap, and a dozen programs started to
+# look at each would cost more than the program killed.
 check() {
-    awk '
+    awk -v choices="$choices" '
+        BEGIN { split(choices, listed, " "); for (i in listed) choice[listed[i]] = 1 }
         FNR == 1 { file = FILENAME ~ /Duded/ ? "Duded" : "Farbwacht"; section = "" }
         /^\[[^]]*\]$/ { section = substr($0, 2, length($0) - 2); next }
         /^$/ { next }
@@ -46,7 +50,7 @@ check() {
             if (!("Duded:Setup/Go=True" in key) && !("Duded:Setup/Go=False" in key)) {
                 print "Go is lost"; exit 1
             }
-            if (n != 1 || value !~ /^[0-7]$/) { print "Index is \"" value "\" (" n " lines)"; exit 1 }
+            if (n != 1 || !(value in choice)) { print "Index is \"" value "\" (" n " lines)"; exit 1 }
             print value
         }' "$folder/Farbwacht.ini" "$folder/Duded.ini"
 }
