@@ -1,3 +1,4 @@
+#include "autochange/pick_lists.h"
 #include "testscreen/colour_table.h"
 #include "testscreen/embossed_label.h"
 #include "picture/stretched_picture.h"
@@ -90,6 +91,7 @@ private slots:
     void manPageListsTheStoredSettings();
     void proseNamesTheFixedColours_data();
     void proseNamesTheFixedColours();
+    void readmeNamesTheChangeDialogsLists();
     void clickOpensMenu_data();
     void clickOpensMenu();
     void leavingMenuRunsNothing();
@@ -584,6 +586,18 @@ void TestTestWindow::proseNamesTheFixedColours()
         std::sort(fixed.begin(), fixed.end());
     }
     QCOMPARE(named, fixed);
+}
+
+void TestTestWindow::readmeNamesTheChangeDialogsLists()
+{
+    const QRegularExpressionMatch ranges =
+        QRegularExpression(u"a dialog for the pace \\((\\d+) to (\\d+) ms\\) and duration "
+                           "\\((\\d+) to (\\d+) s\\)"_s)
+            .match(sourceFile(u"README.md"_s));
+    QVERIFY2(ranges.hasMatch(), "the README names no range for the change dialog's lists");
+    const QList<int> named{ranges.captured(1).toInt(), ranges.captured(2).toInt(),
+                           ranges.captured(3).toInt(), ranges.captured(4).toInt()};
+    QCOMPARE(named, (QList<int>{kPauses.first, kPauses.last, kDurations.first, kDurations.last}));
 }
 
 void TestTestWindow::manPageListsTheStoredSettings()
