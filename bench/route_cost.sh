@@ -27,6 +27,11 @@ peak_mib() {
     awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
 }
 
+# ms_since STARTED: the milliseconds since then (an EPOCHREALTIME).
+ms_since() {
+    awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", (b - a) * 1000 }'
+}
+
 # switch_ms: the median time from the step "picture" (from a colour) to picture_steps' word
 # that its frame is handed over, of $rounds switches.
 switch_ms() {
@@ -35,7 +40,7 @@ switch_ms() {
         step colour 3
         sent=$EPOCHREALTIME
         step picture
-        times+=("$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+        times+=("$(ms_since "$sent")")
     done
     printf '%s\n' "${times[@]}" | median
 }
@@ -87,7 +92,7 @@ measure() {
         if [ "$route" = X11 ]; then
             QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1.25 start_steps 7
             wait_until 60 corner_silver || fail "X11 $OUTPUT_W: no picture"
-            starts+=("$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", (b - a) * 1000 }')")
+            starts+=("$(ms_since "$started")")
         else
             WAYLAND_DEBUG=client start_steps 7
             wait_until 60 exact_picture || fail "Wayland $OUTPUT_W: the picture is not exact"
@@ -101,7 +106,8 @@ measure() {
         "| $(printf '%s\n' "${starts[@]}" | median) | $switch |"
 }
 
-echo "| monitor at 1.25 | route | peak memory (MiB) | start to exact picture (ms) | colour to picture (ms) |"
+echo "| monitor at 1.25 | route | peak memory (MiB) | start to exact picture (ms)" \
+    "| colour to picture (ms) |"
 echo "|---|---|---|---|---|"
 for size in 1920x1080 3840x2160 7680x4320; do
     set_output_size "${size%x*}" "${size#*x}"

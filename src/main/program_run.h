@@ -12,19 +12,19 @@
 #include <optional>
 
 class Farbwacht;
-class WindowSystem;
 class ProgramEnd;
 class QApplication;
 class QSessionManager;
 class QTranslator;
+class WindowSystem;
 
 // What the test helpers change of the program's start; main() takes it as it is.
 struct ProgramOptions
 {
     QByteArray settingsFolder = SettingsStore::defaultFolder();
     SettingsWaits waits;
-    // The window, given the store and the platform it is to own: the program's own where
-    // empty; a helper may replace its seams.
+    // The window, given the store and the window system it is to own: the program's own
+    // where empty; a helper may replace its seams.
     std::function<std::unique_ptr<Farbwacht>(SettingsStore &, WindowSystem *)> makeWindow;
 };
 
@@ -53,9 +53,9 @@ class ProgramRun
 public:
     using Options = ProgramOptions;
 
-    // `programName`: argv[0], which may be null. The program takes no command line: Qt gets the program's name
-    // alone, so that none of its options (-platform, -style, ...) comes in that way; Qt's
-    // variables still work.
+    // `programName`: argv[0], which may be null. The program takes no command line: Qt gets
+    // the program's name alone, so that none of its options (-platform, -style, ...) comes in
+    // that way; Qt's variables still work.
     explicit ProgramRun(char *programName, Options options = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun &) = delete;
@@ -76,7 +76,7 @@ private:
     QtMessages m_messages; // first: Qt's words from its very start on
     char *m_qtArgv[2];
     int m_qtArgc;
-    DisplayRoute::Start m_route; // learnt before Qt starts, taken by the window's show
+    DisplayRoute::Start m_route; // learnt before Qt starts, handed to the window system
     const std::chrono::milliseconds m_exitWait;
     std::unique_ptr<QApplication> m_app;
     std::unique_ptr<QTranslator> m_german;
