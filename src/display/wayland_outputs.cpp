@@ -1,8 +1,7 @@
 #include "display/wayland_outputs.h"
 
+#include "display/output_binding.h"
 #include "display/wayland_owner.h"
-
-#include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
@@ -26,109 +25,6 @@ using Clock = std::chrono::steady_clock;
 // The objects of one question's connection, each in an owner, declared after what it needs:
 // the connection goes last.
 using Connection = Owned<wl_display, wl_display_disconnect>;
-
-struct Output
-{
-    WaylandOutput facts;
-    int transform = WL_OUTPUT_TRANSFORM_NORMAL;
-    Owned<wl_output, wl_output_destroy> output;
-    Owned<zxdg_output_v1, zxdg_output_v1_destroy> xdgOutput;
-};
-
-struct Globals
-{
-    Owned<zxdg_output_manager_v1, zxdg_output_manager_v1_destroy> xdgOutputs;
-    std::vector<std::unique_ptr<Output>> outputs;
-    bool fractionalScale = false;
-    bool viewporter = false;
-    bool subcompositor = false;
-};
-
-void outputGeometry(void *data, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
-                    const char *, const char *, int32_t transform)
-{
-    static_cast<Output *>(data)->transform = transform;
-}
-
-void outputMode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t)
-{
-    if (flags & WL_OUTPUT_MODE_CURRENT)
-        static_cast<Output *>(data)->facts.pixels = QSize(width, height);
-}
-
-void outputDone(void *, wl_output *)
-{
-}
-
-void outputScale(void *data, wl_output *, int32_t factor)
-{
-    static_cast<Output *>(data)->facts.scale = factor;
-}
-
-void outputName(void *data, wl_output *, const char *name)
-{
-    static_cast<Output *>(data)->facts.name = QString::fromUtf8(name);
-}
-
-void outputDescription(void *, wl_output *, const char *)
-{
-}
-
-const wl_output_listener outputListener = {outputGeometry, outputMode,  outputDone,
-                                           outputScale,    outputName, outputDescription};
-
-void xdgPosition(void *, zxdg_output_v1 *, int32_t, int32_t)
-{
-}
-
-void xdgSize(void *data, zxdg_output_v1 *, int32_t width, int32_t height)
-{
-    static_cast<Output *>(data)->facts.logical = QSize(width, height);
-}
-
-void xdgDone(void *, zxdg_output_v1 *)
-{
-}
-
-void xdgName(void *data, zxdg_output_v1 *, const char *name)
-{
-    static_cast<Output *>(data)->facts.name = QString::fromUtf8(name);
-}
-
-void xdgDescription(void *, zxdg_output_v1 *, const char *)
-{
-}
-
-const zxdg_output_v1_listener xdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName,
-                                                   xdgDescription};
-
-void global(void *data, wl_registry *registry, uint32_t name, const char *interface,
-            uint32_t version)
-{
-    auto *globals = static_cast<Globals *>(data);
-    if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        auto output = std::make_unique<Output>();
-        output->output.reset(static_cast<wl_output *>(
-            wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 4u))));
-        wl_output_add_listener(output->output.get(), &outputListener, output.get());
-        globals->outputs.push_back(std::move(output));
-    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
-        globals->xdgOutputs.reset(static_cast<zxdg_output_manager_v1 *>(wl_registry_bind(
-            registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u))));
-    } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
-        globals->fractionalScale = true;
-    } else if (std::strcmp(interface, "wp_viewporter") == 0) {
-        globals->viewporter = true;
-    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
-        globals->subcompositor = true;
-    }
-}
-
-void globalRemove(void *, wl_registry *, uint32_t)
-{
-}
-
-const wl_registry_listener registryListener = {global, globalRemove};
 
 void syncDone(void *data, wl_callback *, uint32_t)
 {
@@ -252,31 +148,13 @@ std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound
     wl_display *const display = connection.get();
     if (!display)
         return std::nullopt;
-    Globals globals;
     const Owned<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(display));
-    wl_registry_add_listener(registry.get(), &registryListener, &globals);
+    const std::unique_ptr<OutputGlobals> globals = OutputGlobals::listeningTo(registry.get());
     // The first round trip brings the globals, the second what each output says of itself.
-    bool answered = roundtrip(display, deadline);
-    if (answered && globals.xdgOutputs) {
-        for (const auto &output : globals.outputs) {
-            output->xdgOutput.reset(zxdg_output_manager_v1_get_xdg_output(
-                globals.xdgOutputs.get(), output->output.get()));
-            zxdg_output_v1_add_listener(output->xdgOutput.get(), &xdgOutputListener, output.get());
-        }
-    }
-    answered = answered && roundtrip(display, deadline);
-
-    std::optional<WaylandDisplay> result;
+    const bool answered = roundtrip(display, deadline) && roundtrip(display, deadline);
     if (!answered && silent)
         *silent = true;
-    if (answered) {
-        result.emplace();
-        result->fractionalScale = globals.fractionalScale;
-        result->viewporter = globals.viewporter && globals.subcompositor;
-        for (const auto &output : globals.outputs) {
-            result->outputs.push_back(output->facts);
-            result->outputs.back().pixels = desktopPixels(output->facts.pixels, output->transform);
-        }
-    }
-    return result; // the objects go with their owners, the connection last
+    if (!answered)
+        return std::nullopt;
+    return globals->display(); // the objects go with their owners, the connection last
 }
