@@ -1,6 +1,7 @@
 #include "platform/wayland_window_system.h"
 
 #include "display/display_log.h"
+#include "wayland/output_watch.h"
 #include "wayland/picture_subsurface.h"
 
 #include <QScreen>
@@ -12,6 +13,7 @@ WaylandWindowSystem::WaylandWindowSystem(Start start, QObject *parent)
     : WindowSystem(parent)
     , m_outputs(std::move(start.outputs))
     , m_pictureSurface(start.pictureSurface)
+    , m_watch(OutputWatch::onQtsConnection(this))
     , m_outputsBound(kOutputsFirstBound)
 {
     // The start asked the compositor unless the user named the platform.
@@ -48,6 +50,13 @@ void WaylandWindowSystem::askForOutputs()
         return;
     }
     m_asking = true;
+    if (m_watch) {
+        m_watch->ask(m_outputsBound, [this](const std::optional<WaylandDisplay> &outputs) {
+            m_asking = false;
+            outputsAnswered(outputs);
+        });
+        return;
+    }
     auto answer = std::make_shared<std::optional<WaylandDisplay>>();
     QThread *query = QThread::create(
         [answer, bound = m_outputsBound] { *answer = readWaylandDisplay(bound); });
@@ -68,7 +77,8 @@ void WaylandWindowSystem::outputsAnswered(const std::optional<WaylandDisplay> &o
         // The last answer served while the question was out; the change it was asked for
         // may have made it old, so the screen's pixels are unknown until the next answer.
         if (!outputsUnanswered())
-            qCInfo(lcDisplay, "output query: no answer within %lld ms, asking again",
+            qCInfo(lcDisplay, "output query%s: no answer within %lld ms, asking again",
+                   m_watch ? " on Qt's connection" : "",
                    static_cast<long long>(m_outputsBound.count()));
         m_outputsBound = outputsBoundAfterSilence(m_outputsBound);
     }

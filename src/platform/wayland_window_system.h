@@ -5,10 +5,13 @@
 #include <chrono>
 
 // Wayland: the screens' own pixels are the compositor's outputs' modes, which Qt does not
-// tell. The start learnt them; when a screen changes they are asked again, off the window
-// thread and within a bound, and a compositor that stays silent is asked again with growing
-// patience, the screens' pixels unknown meanwhile. The compositor alone places windows. The
-// test picture gets its own surface where the route has one ready.
+// tell. The start learnt them; when a screen changes they are asked again within a bound, on
+// Qt's own connection where Qt gives it (else on a connection of their own, off the window
+// thread), and a compositor that stays silent is asked again with growing patience, the
+// screens' pixels unknown meanwhile. The compositor alone places windows. The test picture
+// gets its own surface where the route has one ready.
+class OutputWatch;
+
 class WaylandWindowSystem final : public WindowSystem
 {
 public:
@@ -33,6 +36,7 @@ private:
 
     std::optional<WaylandDisplay> m_outputs;
     const bool m_pictureSurface;
+    OutputWatch *const m_watch; // on Qt's connection; nothing where Qt gives none
     std::chrono::milliseconds m_outputsBound; // the patience of the next question
     bool m_asking = false;   // a question runs
     bool m_askAgain = false; // ... and a screen changed after it began

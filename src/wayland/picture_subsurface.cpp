@@ -3,6 +3,7 @@
 #include "display/display_log.h"
 #include "display/wayland_owner.h"
 #include "picture/stretched_picture.h"
+#include "wayland/event_queue.h"
 
 #include "viewporter-client-protocol.h"
 
@@ -40,27 +41,6 @@ constexpr char kNoBuffer[] = "no buffer of the output's size could be made";
 // within a second or two; one that has not in a minute is given up on.
 constexpr auto kGlobalsPoll = 20ms;
 constexpr auto kGlobalsPatience = 60s;
-
-// Our event queue on Qt's connection. It goes after every object on it, and what their
-// destruction asked of the compositor is sent first.
-struct EventQueue
-{
-    explicit EventQueue(wl_display *display)
-        : display(display)
-        , queue(wl_display_create_queue(display))
-    {
-    }
-    ~EventQueue()
-    {
-        wl_display_flush(display);
-        wl_event_queue_destroy(queue);
-    }
-    EventQueue(const EventQueue &) = delete;
-    EventQueue &operator=(const EventQueue &) = delete;
-
-    wl_display *const display;
-    wl_event_queue *const queue;
-};
 
 class SurfaceBelow final : public PictureSubsurface
 {

@@ -102,19 +102,21 @@ measure_scale() {
 
 # turn_while_shown SCALE: the monitor is turned upright while the picture shows (its pixels
 # become 1080 x 1920); the picture and the resolution label follow the compositor's new
-# answer. The program's first question after the turn finds a socket that never answers (a
-# compositor busy with the turn): it asks again until Mutter answers.
+# answer. The program runs behind a relay which, from the turn on, hands Mutter's answers over
+# 1.5 s late (a compositor busy with the turn): the program's first question after it, on
+# Qt's own connection, goes unanswered within its second, and the program asks again, with
+# more patience, until Mutter answers.
 turn_while_shown() {
-    local socket="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-    start_stored 7
+    rm -f "$WORK/slow"
+    start_relay farbwacht-turn --late 1.5 "$WORK/slow"
+    WAYLAND_DISPLAY=farbwacht-turn start_stored 7
     wait_until 60 exact_picture || fail "Mutter $1: the picture is not exact: $(wrong_pixels)"
-    mv "$socket" "$socket.mutter"
-    deaf_socket "$socket" answers-never
+    : >"$WORK/slow"
     "$PY" "$HERE/mutter_monitors.py" "Meta-0=$1@1" >/dev/null || fail "Mutter did not turn the monitor"
     set_output_size 1080 1920
-    wait_until 30 grep -q "^farbwacht.display: output query: no answer" "$WORK/app.log" ||
-        fail "Mutter $1, turned while shown: the program did not ask the deaf socket"
-    mv "$socket.mutter" "$socket"
+    wait_until 30 grep -q "^farbwacht.display: output query on Qt's connection: no answer" \
+        "$WORK/app.log" || fail "Mutter $1, turned while shown: no late question on Qt's connection"
+    rm "$WORK/slow"
     wait_until 30 exact_picture ||
         fail "Mutter $1, turned while shown: $(wrong_pixels) pixels differ from the picture"
     label_reads "Bildschirm Auflösung 1080 Duded x 1920 Duded" ||
