@@ -98,6 +98,8 @@ void ScreenPlacement::readScreen()
     // no placing of the window beyond what Qt does.
     m_screenPixels = m_screen->devicePixelRatio() == 1.0 ? std::nullopt
                                                          : m_windowSystem.screenPixels(m_screen);
+    m_screenPixelsComing = !m_screenPixels && m_screen->devicePixelRatio() != 1.0
+                           && m_windowSystem.screenPixelsComing();
     // On X11 the window is placed on the screen's pixels; on Wayland its buffer is Qt's
     // scaled size times Qt's scale, whatever the compositor makes of it.
     m_bufferInScreenPixels = m_screenPixels && m_windowSystem.placesWindows();
@@ -108,10 +110,11 @@ void ScreenPlacement::screenPixelsTold()
     if (!m_screen)
         return;
     const std::optional<QRect> before = m_screenPixels;
+    const bool comingBefore = m_screenPixelsComing;
     readScreen();
     // Only a Wayland compositor tells them late, and it places windows itself: the sizes are
     // all that change.
-    if (m_screenPixels != before)
+    if (m_screenPixels != before || m_screenPixelsComing != comingBefore)
         emit screenPixelsChanged();
 }
 
@@ -126,6 +129,7 @@ ScreenPlacement::Pixels ScreenPlacement::pixels(QSize size) const
     Pixels pixels;
     if (m_screenPixels && size == m_screenSize)
         pixels.told = m_screenPixels->size();
+    pixels.coming = m_screenPixelsComing;
     pixels.device = pixels.told.value_or((QSizeF(size) * m_window->devicePixelRatioF()).toSize());
     if (m_bufferInScreenPixels)
         pixels.buffer = pixels.device;

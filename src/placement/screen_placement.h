@@ -43,6 +43,8 @@ public:
         // The screen's own pixels where the window covers the screen and the windowing
         // system told them; nothing where they are only Qt's product.
         std::optional<QSize> told;
+        // Not told yet, but asked for: they come with screenPixelsChanged().
+        bool coming = false;
         // The window's buffer in those pixels, where the window is placed on them (X11) and
         // Qt's rounded scaled units would miss them. Elsewhere invalid: on Wayland the buffer
         // is Qt's scaled size times the scale Qt paints at, which need not be the output's
@@ -78,4 +80,5 @@ private:
     QSize m_screenSize;
     std::optional<QRect> m_screenPixels;
     bool m_bufferInScreenPixels = true;
+    bool m_screenPixelsComing = false;
 };

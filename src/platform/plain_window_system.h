@@ -13,6 +13,7 @@ public:
     bool placesWindows() const override { return false; }
     void placeWindow(QWidget *, const QRect &) override {}
     void screenChanged() override {}
+    bool screenPixelsComing() const override { return false; }
     void keepOutOfTaskbar(QWidget *) override {}
     void setInTaskbar(QWidget *, bool) override {}
     std::optional<QPoint> pointerPixels(QWidget *) const override { return std::nullopt; }

@@ -32,6 +32,12 @@ std::optional<QRect> WaylandWindowSystem::screenPixels(const QScreen *screen) co
     return QRect(screen->geometry().topLeft(), *pixels);
 }
 
+bool WaylandWindowSystem::screenPixelsComing() const
+{
+    // The last answer serves while a question is out, until the question goes unanswered.
+    return m_asking && (!m_outputs || outputsUnanswered());
+}
+
 void WaylandWindowSystem::screenChanged()
 {
     // A new mode, scale or screen: what the compositor said before may be old now.

@@ -43,6 +43,9 @@ public:
     // A screen's mode, scale or place changed: what the system told of it may be old. New
     // answers come with screenPixelsChanged().
     virtual void screenChanged() = 0;
+    // Whether a question about the screens' pixels is out while they are not known: they
+    // will be told, or found not to be, with screenPixelsChanged().
+    virtual bool screenPixelsComing() const = 0;
 
     // Leaves the window out of task bars and pagers (before it is mapped), or puts a mapped
     // or minimised one in and takes it out again.

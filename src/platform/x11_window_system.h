@@ -16,6 +16,7 @@ public:
     bool placesWindows() const override { return true; }
     void placeWindow(QWidget *window, const QRect &pixels) override;
     void screenChanged() override {} // RandR is asked at each look
+    bool screenPixelsComing() const override { return false; }
     void keepOutOfTaskbar(QWidget *window) override;
     void setInTaskbar(QWidget *window, bool shown) override;
     std::optional<QPoint> pointerPixels(QWidget *window) const override;

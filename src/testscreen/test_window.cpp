@@ -235,7 +235,7 @@ void Farbwacht::Form_Resize()
     ImageTestBild->resize(w, h);
     ImageTestBild->setDevicePixels(pixels.buffer);
     if (m_pictureSurface)
-        m_pictureSurface->setDevicePixels(pixels.told);
+        m_pictureSurface->setDevicePixels(pixels.told, pixels.coming);
     const QString resolution = u"Bildschirm Auflösung %1 Duded x %2 Duded"_s
                                    .arg(pixels.device.width())
                                    .arg(pixels.device.height());

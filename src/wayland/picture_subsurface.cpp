@@ -48,7 +48,7 @@ public:
     SurfaceBelow(StretchedPicture *picture, wl_display *display);
     ~SurfaceBelow() override;
 
-    void setDevicePixels(std::optional<QSize> size) override;
+    void setDevicePixels(std::optional<QSize> size, bool coming) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -106,6 +106,7 @@ private:
     QSize m_destination; // the viewport's, as last committed
     bool m_mapped = false;
     std::optional<QSize> m_devicePixels;
+    bool m_devicePixelsComing = false; // unknown, but asked for
     const char *m_lastReason = nullptr;
     std::pair<QSize, QSize> m_loggedShape; // the buffer and viewport last told in the log
 };
@@ -195,9 +196,10 @@ void SurfaceBelow::lookForGlobals()
     refresh();
 }
 
-void SurfaceBelow::setDevicePixels(std::optional<QSize> size)
+void SurfaceBelow::setDevicePixels(std::optional<QSize> size, bool coming)
 {
     m_devicePixels = size && !size->isEmpty() ? size : std::nullopt;
+    m_devicePixelsComing = coming;
     refresh();
 }
 
@@ -262,6 +264,10 @@ void SurfaceBelow::refresh()
         return fallBack(nullptr); // said once, when the answer came
     if (m_globalGone)
         return fallBack("the compositor took a global away");
+    // Asked for after a change or a start the compositor was slow to answer: no picture that
+    // the compositor would scale shows meanwhile.
+    if (!m_devicePixels && m_devicePixelsComing)
+        return await();
     if (!m_devicePixels)
         return fallBack("the output's own pixels are not known");
     // Where Qt's own buffer is the output's pixels (a whole scale, or a fractional one whose

@@ -24,8 +24,9 @@ public:
     // The window must be shown, and translucent where the picture shows.
     static PictureSubsurface *follow(StretchedPicture *picture);
 
-    // The picture's size in the output's own pixels, where they are known.
-    virtual void setDevicePixels(std::optional<QSize> size) = 0;
+    // The picture's size in the output's own pixels, where they are known; `coming`: they
+    // are not yet, but asked for, and the window shows black until they come.
+    virtual void setDevicePixels(std::optional<QSize> size, bool coming) = 0;
 
 protected:
     using QObject::QObject;

@@ -245,14 +245,16 @@ moved_to_another_monitor() {
 # first_picture_exact SCALE [late]: from the start on, each shot that shows the test picture
 # shows it exact: until the picture's own surface has its buffer the window shows black, never
 # the picture as the compositor scales Qt's drawing of it. "late": behind a relay that hands
-# every answer over 400 ms late from the start on, so that the compositor's globals come long
-# after the window's first frame.
+# every answer over 600 ms late from the start on: the compositor's globals come long after
+# the window's first frame, and the outputs' pixels are not known at first (the question
+# before Qt starts, two round trips within a second, goes unanswered, and so does the first
+# one after).
 first_picture_exact() {
     local shots=0 started case="Mutter $1, start${2:+, answers late}" socket=$WAYLAND_DISPLAY
     if [ -n "${2:-}" ]; then
         : >"$WORK/slow"
         socket=farbwacht-late
-        start_relay "$socket" --late 0.4 "$WORK/slow"
+        start_relay "$socket" --late 0.6 "$WORK/slow"
     fi
     WAYLAND_DISPLAY=$socket start_stored 7
     started=$(now_ms)
