@@ -59,19 +59,31 @@ check() {
 mkfifo "$work/never"
 exec 3<>"$work/never"
 
+# stored_index: the "Index" the file holds now, read by the shell itself (no program started),
+# in STORED_INDEX; a file being replaced is read whole, the old one or the new.
+stored_index() {
+    local line
+    STORED_INDEX=
+    while IFS= read -r line; do
+        [[ $line == Index=* ]] && STORED_INDEX=${line#Index=}
+    done <"$folder/Farbwacht.ini" || true
+}
+
 # run_and_kill N [ENV...]: starts the change with the environment given and kills it.
 run_and_kill() {
-    local n=$1
+    local n=$1 before
     shift
-    touch -r "$folder/Farbwacht.ini" "$work/before"
+    stored_index
+    before=$STORED_INDEX
     env "$@" QT_QPA_PLATFORM=offscreen "$runner" "$folder" >/dev/null 2>&1 &
     pid=$!
-    # One kill in five lands anywhere in the start; the others while the change writes,
-    # however long the start takes in this build.
+    # One kill in five lands anywhere in the start; the others while the change writes, once
+    # it has stored a colour other than the last run's, however long the start and the ticks
+    # take in this build on a busy machine.
     if ((n % 5)); then
         # Asked and waited for by the shell itself, not by programs started every 5 ms.
         end=$((SECONDS + 10))
-        while [ "$SECONDS" -lt "$end" ] && ! [ "$folder/Farbwacht.ini" -nt "$work/before" ]; do
+        while [ "$SECONDS" -lt "$end" ] && stored_index && [ "$STORED_INDEX" = "$before" ]; do
             read -rt 0.005 -u 3 || true
         done
     fi
