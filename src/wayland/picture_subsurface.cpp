@@ -152,7 +152,8 @@ void SurfaceBelow::global(void *data, wl_registry *registry, uint32_t name,
         return wl_registry_bind(registry, name, kind, std::min(version, highest));
     };
     if (!self->m_compositor && std::strcmp(interface, wl_compositor_interface.name) == 0)
-        self->m_compositor.reset(static_cast<wl_compositor *>(bind(&wl_compositor_interface, 4, 0)));
+        self->m_compositor.reset(
+            static_cast<wl_compositor *>(bind(&wl_compositor_interface, 4, 0)));
     else if (!self->m_subcompositor
              && std::strcmp(interface, wl_subcompositor_interface.name) == 0)
         self->m_subcompositor.reset(
