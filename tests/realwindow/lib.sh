@@ -230,9 +230,10 @@ wait_for_focus() {
     wait_until 10 has_focus "$1" || fail "window $1 did not take the keyboard"
 }
 
-# ini_has KEY=VALUE: the settings file holds that line.
+# ini_has KEY=VALUE: the settings file holds that line, within five seconds: the screen shows
+# a choice before the writer thread has replaced the file with it.
 ini_has() {
-    grep -qxF "$1" "$INI" || fail "$INI lacks $1: $(cat "$INI" 2>/dev/null)"
+    wait_until 5 grep -qxF "$1" "$INI" || fail "$INI lacks $1: $(cat "$INI" 2>/dev/null)"
 }
 
 # drawn_box X Y W H BACKGROUND: where the region of the screen now shows anything but the
