@@ -2,12 +2,10 @@
 
 #include "display/output_binding.h"
 #include "display/wayland_owner.h"
-#include "wayland/event_queue.h"
+#include "wayland/qts_connection.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTimer>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <wayland-client.h>
 
@@ -54,9 +52,7 @@ QtsConnectionWatch::QtsConnectionWatch(wl_display *display, QObject *parent)
     , m_queue(display)
     , m_poll(new QTimer(this))
 {
-    const Owned<void, wl_proxy_wrapper_destroy> wrapper(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(static_cast<wl_proxy *>(wrapper.get()), m_queue.queue);
-    m_registry.reset(wl_display_get_registry(static_cast<wl_display *>(wrapper.get())));
+    m_registry.reset(m_queue.make(wl_display_get_registry));
     m_globals = OutputGlobals::listeningTo(m_registry.get());
     wl_display_flush(m_display);
     m_poll->setInterval(kAnswerPoll);
@@ -77,9 +73,7 @@ void QtsConnectionWatch::ask(std::chrono::milliseconds bound, Answer answer)
 
 void QtsConnectionWatch::sync()
 {
-    const Owned<void, wl_proxy_wrapper_destroy> wrapper(wl_proxy_create_wrapper(m_display));
-    wl_proxy_set_queue(static_cast<wl_proxy *>(wrapper.get()), m_queue.queue);
-    m_sync.reset(wl_display_sync(static_cast<wl_display *>(wrapper.get())));
+    m_sync.reset(m_queue.make(wl_display_sync));
     wl_callback_add_listener(m_sync.get(), &kSyncedListener, this);
     wl_display_flush(m_display);
 }
@@ -108,9 +102,6 @@ void QtsConnectionWatch::lookForAnswer()
 
 OutputWatch *OutputWatch::onQtsConnection(QObject *parent)
 {
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto *display = native ? static_cast<wl_display *>(native->nativeResourceForIntegration(
-                                 QByteArrayLiteral("wl_display")))
-                           : nullptr;
+    wl_display *display = qtsWaylandDisplay();
     return display ? new QtsConnectionWatch(display, parent) : nullptr;
 }

@@ -3,7 +3,7 @@
 #include "display/display_log.h"
 #include "display/wayland_owner.h"
 #include "picture/stretched_picture.h"
-#include "wayland/event_queue.h"
+#include "wayland/qts_connection.h"
 
 #include "viewporter-client-protocol.h"
 
@@ -122,12 +122,9 @@ SurfaceBelow::SurfaceBelow(StretchedPicture *picture, wl_display *display)
     // Qt reads its connection on a thread of its own; what the compositor says to our
     // objects waits on our queue until this thread dispatches it. Nothing here waits for
     // the compositor: the answer is looked for until it has come.
-    const Owned<void, wl_proxy_wrapper_destroy> wrapper(wl_proxy_create_wrapper(display));
-    auto *wrapped = static_cast<wl_display *>(wrapper.get());
-    wl_proxy_set_queue(static_cast<wl_proxy *>(wrapper.get()), m_queue.queue);
-    m_registry.reset(wl_display_get_registry(wrapped));
+    m_registry.reset(m_queue.make(wl_display_get_registry));
     wl_registry_add_listener(m_registry.get(), &kRegistryListener, this);
-    m_told.reset(wl_display_sync(wrapped));
+    m_told.reset(m_queue.make(wl_display_sync));
     wl_callback_add_listener(m_told.get(), &kToldListener, this);
     wl_display_flush(m_display);
     m_asked.start();
@@ -428,10 +425,7 @@ bool PictureSubsurface::built()
 
 PictureSubsurface *PictureSubsurface::follow(StretchedPicture *picture)
 {
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto *display = native ? static_cast<wl_display *>(native->nativeResourceForIntegration(
-                                 QByteArrayLiteral("wl_display")))
-                           : nullptr;
+    wl_display *display = qtsWaylandDisplay();
     if (!display || !picture->window()->windowHandle())
         return nullptr;
     return new SurfaceBelow(picture, display); // the picture widget, its parent, owns it
