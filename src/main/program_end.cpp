@@ -26,9 +26,10 @@ std::atomic<int> &signalPipe()
     return fd;
 }
 
-std::atomic<SettingsStore *> &storeToFinishAtExit()
+// The store that ends with the process; read and set under finishing() alone.
+SettingsStore *&storeToFinishAtExit()
 {
-    static std::atomic<SettingsStore *> store = nullptr;
+    static SettingsStore *store = nullptr;
     return store;
 }
 
@@ -49,19 +50,14 @@ void onEndingSignal(int number)
     errno = savedErrno;
 }
 
-// Finishes the store once. Qt may end the process from two threads at once (its Wayland
-// client from its event thread and from the window thread): the second waits here until the
-// first has finished the store, instead of ending the process under it, and the store is not
-// destroyed while either uses it.
+// Guards the store that finishes at the end. Qt may end the process from two threads at once
+// (its Wayland client from its event thread and from the window thread): the second waits
+// here until the first has finished the store, instead of ending the process under it, and
+// the store is not destroyed while either uses it.
 std::mutex &finishing()
 {
     static std::mutex mutex;
     return mutex;
-}
-
-void finishAtExit()
-{
-    ProgramEnd::finishStore();
 }
 
 } // namespace
@@ -81,7 +77,7 @@ ProgramEnd::ProgramEnd(SettingsStore &store, QObject *parent)
             ::sigaction(number, &action, nullptr);
     }
     // Without a pipe the signals end the program at once, as they would anyway.
-    static const bool registered = std::atexit(finishAtExit) == 0;
+    static const bool registered = std::atexit(ProgramEnd::finishStore) == 0;
     if (registered) {
         const std::lock_guard lock(finishing());
         storeToFinishAtExit() = &store;
@@ -120,7 +116,7 @@ void ProgramEnd::onSignal()
 void ProgramEnd::finishStore()
 {
     const std::lock_guard lock(finishing());
-    if (SettingsStore *store = storeToFinishAtExit().load())
+    if (SettingsStore *store = storeToFinishAtExit())
         store->finish();
 }
 

@@ -37,7 +37,6 @@ ProgramRun::ProgramRun(char *programName, Options options)
     : m_qtArgv{programName, nullptr}
     , m_qtArgc(programName ? 1 : 0)
     , m_route(prepareForQt())
-    , m_exitWait(options.waits.exit)
 {
     m_app = std::make_unique<QApplication>(m_qtArgc, m_qtArgv);
     m_messages.connected();
@@ -93,7 +92,7 @@ void ProgramRun::sessionSavesData(QSessionManager &)
     // The session ends, and its manager may end the process without a word once the program
     // says it has saved: what waits is on the disk before that, as far as it answers within
     // the exit wait. The window stays, as the logout may still be cancelled.
-    m_store->flush(m_exitWait);
+    m_store->flush(m_store->waits().exit);
 }
 
 int ProgramRun::exec()

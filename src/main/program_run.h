@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,7 +76,6 @@ private:
     char *m_qtArgv[2];
     int m_qtArgc;
     DisplayRoute::Start m_route; // learnt before Qt starts, handed to the window system
-    const std::chrono::milliseconds m_exitWait;
     std::unique_ptr<QApplication> m_app;
     std::unique_ptr<QTranslator> m_german;
     std::unique_ptr<SettingsStore> m_store;

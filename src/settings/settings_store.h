@@ -78,6 +78,7 @@ public:
     void finish();
 
     QString folder() const;
+    const Waits &waits() const { return m_waits; }
     QString fileName(const QString &application) const;
 
 signals:
