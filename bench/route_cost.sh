@@ -46,31 +46,14 @@ switch_ms() {
 }
 
 # first_commit_ms STARTED: from the start (EPOCHREALTIME) to the first buffer the picture's own
-# surface commits, by the protocol trace's clock: the real-time clock's microseconds, kept in
-# 32 bits, printed as milliseconds.
+# surface commits, by the protocol trace's clock (surface_trace.py): the real-time clock's
+# microseconds, kept in 32 bits, printed as milliseconds.
 first_commit_ms() {
-    "$PY" - "$WORK/app.log" "$1" <<'EOF'
-import re, sys
-WRAP_MS = 2**32 / 1000
-trace, started = sys.argv[1], int(float(sys.argv[2]) * 1e6) % 2**32 / 1000
-ours, pending = set(), {}
-for line in open(trace, errors="replace"):
-    stamp = re.match(r"\[ *(\d+)\.(\d+)\]", line)
-    sub = re.search(r"get_subsurface\(new id wl_subsurface[@#]\d+, wl_surface[@#](\d+)", line)
-    if sub:
-        ours.add(sub.group(1))
-        continue
-    request = re.search(r"-> wl_surface[@#](\d+)\.(attach|commit)\((.*)\)", line)
-    if not stamp or not request or request.group(1) not in ours:
-        continue
-    oid, name, args = request.groups()
-    if name == "attach":
-        pending[oid] = not args.startswith("nil")
-    elif pending.get(oid):
-        print(f"{(int(stamp.group(1)) + int(stamp.group(2)) / 1000 - started) % WRAP_MS:.0f}")
-        sys.exit(0)
-sys.exit("the picture's own surface committed no buffer")
-EOF
+    local shown
+    shown=$("$PY" "$HERE/surface_trace.py" --first-shown "$WORK/app.log") || fail "$shown"
+    awk -v at="$shown" -v started="$1" 'BEGIN {
+        wrap = 2^32 / 1000; since = at - (started * 1e6 % 2^32) / 1000
+        printf "%.0f", since < 0 ? since + wrap : since }'
 }
 
 corner_silver() { # the test picture's silver corner square is on the X screen

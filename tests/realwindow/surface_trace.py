@@ -8,18 +8,28 @@ The picture's surfaces are those that become subsurfaces. Checked:
 - at the end of the trace, when the window shows a plain colour, none holds a buffer;
 - at least one showed one, so that the check saw the route at all.
     surface_trace.py TRACE
-Prints how many buffers were shown and taken away; exits 1 with the fault otherwise."""
+Prints how many buffers were shown and taken away; exits 1 with the fault otherwise.
+    surface_trace.py --first-shown TRACE
+Prints when the first buffer was shown, by the trace's clock (the real-time clock's
+microseconds kept in 32 bits, as milliseconds); exits 1 where none was."""
 import re
 import sys
 
 # An object is "wl_surface@12" (libwayland 1.21, Debian 12) or "wl_surface#12" (1.22 on).
 REQUEST = re.compile(r"-> (\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
 SUBSURFACE = re.compile(r"new id wl_subsurface[@#]\d+, wl_surface[@#](\d+), wl_surface[@#]\d+")
+STAMP = re.compile(r"\[ *(\d+)\.(\d+)\]")
 
 
-def main(path):
+class Fault(Exception):
+    pass
+
+
+def commits(path):
+    """Each commit of a picture's surface that shows a buffer or takes one away, as
+    (milliseconds, surface, "shown" or "taken"), and the surfaces that still hold one at the
+    end, as a final (None, surfaces, "holding")."""
     ours = {}  # surface id -> its state, while it lives
-    shown = taken = 0
     with open(path, errors="replace") as trace:
         for number, line in enumerate(trace, 1):
             request = REQUEST.search(line)
@@ -40,33 +50,59 @@ def main(path):
             elif name in ("damage", "damage_buffer"):
                 state["damaged"] = True
             elif name == "commit":
+                stamp = STAMP.match(line)
+                at = int(stamp.group(1)) + int(stamp.group(2)) / 1000 if stamp else None
                 if state["pending"] == "buffer":
                     if not state["damaged"]:
-                        print(f"line {number}: the picture's surface committed a new buffer "
-                              "without damage")
-                        return 1
+                        raise Fault(f"line {number}: the picture's surface committed a new "
+                                    "buffer without damage")
                     state["holds"] = True
-                    shown += 1
-                elif state["pending"] == "nil":
-                    if state["holds"]:
-                        taken += 1
+                    yield at, oid, "shown"
+                elif state["pending"] == "nil" and state["holds"]:
                     state["holds"] = False
+                    yield at, oid, "taken"
                 state["pending"] = None
             elif name == "destroy":
                 del ours[oid]
+    yield None, [oid for oid, state in ours.items() if state["holds"]], "holding"
+
+
+def check(path):
+    shown = taken = 0
+    for _, what, event in commits(path):
+        if event == "shown":
+            shown += 1
+        elif event == "taken":
+            taken += 1
+        elif what:
+            raise Fault("below the plain colour the picture's surface still holds its buffer "
+                        f"(wl_surface@{what[0]})")
     if shown == 0:
-        print("the picture never showed on a surface of its own")
+        raise Fault("the picture never showed on a surface of its own")
+    return f"{shown} buffers shown with damage, {taken} taken away"
+
+
+def first_shown(path):
+    for at, _, event in commits(path):
+        if event == "shown":
+            return f"{at:.3f}"
+    raise Fault("the picture's own surface committed no buffer")
+
+
+def main(args):
+    if len(args) == 2 and args[0] == "--first-shown":
+        work, path = first_shown, args[1]
+    elif len(args) == 1:
+        work, path = check, args[0]
+    else:
+        sys.exit(__doc__)
+    try:
+        print(work(path))
+    except Fault as fault:
+        print(fault)
         return 1
-    holding = [oid for oid, state in ours.items() if state["holds"]]
-    if holding:
-        print(f"below the plain colour the picture's surface still holds its buffer "
-              f"(wl_surface@{holding[0]})")
-        return 1
-    print(f"{shown} buffers shown with damage, {taken} taken away")
     return 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1:]))
