@@ -99,6 +99,8 @@ private slots:
     void userPlatformWins();
     void qtsFractionalBuffer_data();
     void qtsFractionalBuffer();
+    void mutterFallsShortOfSomeOutputs_data();
+    void mutterFallsShortOfSomeOutputs();
     void reasonSaysWhatHappened_data();
     void reasonSaysWhatHappened();
     void stoppedServersBoundTheAnswer();
@@ -328,6 +330,44 @@ void TestDisplayRoute::qtsFractionalBuffer()
     const WaylandOutput out = output(pixels, 1, units);
     QCOMPARE(DisplayRoute::preferredScale120(out), scale120);
     QCOMPARE(DisplayRoute::fractionalBuffer(units, scale120), buffer);
+}
+
+void TestDisplayRoute::mutterFallsShortOfSomeOutputs_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QSize>("units");
+    QTest::addColumn<bool>("falls");
+    // The scales Mutter 43 and 48 offer and were measured at: the picture was exact at each
+    // but the two of 1104 x 621 units, where the last column stayed black.
+    const QSize qhd(2560, 1440);
+    const QSize uhd(3840, 2160);
+    QTest::newRow("1080p, 1.25") << fullHd << QSize(1536, 864) << false;
+    QTest::newRow("1080p, 1.5") << fullHd << QSize(1280, 720) << false;
+    QTest::newRow("1080p, 2.30769") << fullHd << QSize(832, 468) << false;
+    QTest::newRow("1080p, 1.73913") << fullHd << QSize(1104, 621) << true;
+    QTest::newRow("1440p, 1.49533") << qhd << QSize(1712, 963) << false;
+    QTest::newRow("1440p, 1.75824") << qhd << QSize(1456, 819) << false;
+    QTest::newRow("1440p, 2.25352") << qhd << QSize(1136, 639) << false;
+    QTest::newRow("1440p, 2.75862") << qhd << QSize(928, 522) << false;
+    QTest::newRow("1440p, 3.01887") << qhd << QSize(848, 477) << false;
+    QTest::newRow("4K, 1.25") << uhd << QSize(3072, 1728) << false;
+    QTest::newRow("4K, 1.75182") << uhd << QSize(2192, 1233) << false;
+    QTest::newRow("4K, 3.47826") << uhd << QSize(1104, 621) << true;
+    QTest::newRow("no units told") << fullHd << QSize() << false;
+}
+
+void TestDisplayRoute::mutterFallsShortOfSomeOutputs()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(QSize, units);
+    QFETCH(bool, falls);
+    const std::optional<QSizeF> reached = unitsShortOfPixels(output(pixels, 2, units));
+    QCOMPARE(reached.has_value(), falls);
+    // Short by a fraction of the last column, not by a row.
+    if (reached) {
+        QVERIFY(reached->width() < pixels.width() && reached->width() > pixels.width() - 0.01);
+        QCOMPARE(reached->height(), qreal(pixels.height()));
+    }
 }
 
 void TestDisplayRoute::reasonSaysWhatHappened_data()

@@ -38,6 +38,7 @@ public:
     bool fractionalScale = false;
     bool viewporter = false;
     bool subcompositor = false;
+    bool gtkShell = false;
 };
 
 void outputGeometry(void *data, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t,
@@ -117,6 +118,8 @@ void global(void *data, wl_registry *registry, uint32_t name, const char *interf
         globals->viewporter = true;
     } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
         globals->subcompositor = true;
+    } else if (std::strcmp(interface, "gtk_shell1") == 0) {
+        globals->gtkShell = true;
     }
 }
 
@@ -133,6 +136,7 @@ WaylandDisplay Collected::display() const
     WaylandDisplay display;
     display.fractionalScale = fractionalScale;
     display.viewporter = viewporter && subcompositor;
+    display.singlePrecisionScales = gtkShell;
     for (const auto &output : outputs)
         display.outputs.push_back(output->desktopFacts());
     return display;

@@ -128,6 +128,19 @@ std::optional<QSize> outputPixels(const WaylandDisplay &display, const QString &
     return output->pixels;
 }
 
+std::optional<QSizeF> unitsShortOfPixels(const WaylandOutput &output)
+{
+    if (output.pixels.isEmpty() || output.logical.isEmpty())
+        return std::nullopt;
+    // One scale for both sides, in the compositor's own single precision.
+    const float scale = float(output.pixels.width()) / float(output.logical.width());
+    const float width = float(output.logical.width()) * scale;
+    const float height = float(output.logical.height()) * scale;
+    if (width >= float(output.pixels.width()) && height >= float(output.pixels.height()))
+        return std::nullopt;
+    return QSizeF(width, height);
+}
+
 std::optional<WaylandDisplay> readWaylandDisplay(std::chrono::milliseconds bound, bool *silent)
 {
     const Clock::time_point deadline = Clock::now() + bound;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <chrono>
@@ -14,6 +15,8 @@ struct WaylandOutput
     QSize pixels;  // the current mode, as the desktop stands: the monitor's own pixels
     int scale = 1; // the whole-number scale that clients without fractional scaling draw at
     QSize logical; // the size in the desktop's scaled units, when the compositor tells it
+
+    friend bool operator==(const WaylandOutput &, const WaylandOutput &) = default;
 };
 
 struct WaylandDisplay
@@ -25,6 +28,9 @@ struct WaylandDisplay
     // The compositor offers wp_viewporter and wl_subcompositor, through which a surface of
     // the window's can show a buffer of the output's own pixels at any scale.
     bool viewporter = false;
+    // The compositor is GNOME's Mutter (it offers gtk_shell1), which holds each output's
+    // scale in single precision.
+    bool singlePrecisionScales = false;
 };
 
 // An output's current mode as the desktop stands. `transform` is the output's
@@ -35,6 +41,13 @@ QSize desktopPixels(QSize mode, int transform);
 // The current mode of the output that Qt's screen `screenName` stands for: the output of
 // that name, or the only one.
 std::optional<QSize> outputPixels(const WaylandDisplay &display, const QString &screenName);
+
+// Mutter holds an output's scale as a float, the output's pixels over its units, and lays
+// every window out by it: where the units times that float fall short of the pixels (1104 x
+// 621 units at 1.73913 come to 1919.9999 x 1080 for 1920 x 1080), it leaves a column of each
+// window out and the last one black, and no client is exact there. Gives what the units come
+// to where they fall short; nothing where they meet the pixels or either is not told.
+std::optional<QSizeF> unitsShortOfPixels(const WaylandOutput &output);
 
 // How long a question about the outputs may wait for its answer. A compositor asked while the
 // program runs answers within milliseconds; the first bound is for one that has stopped. One

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
+
 #include <memory>
 
 WaylandWindowSystem::WaylandWindowSystem(Start start, QObject *parent)
@@ -19,6 +21,8 @@ WaylandWindowSystem::WaylandWindowSystem(Start start, QObject *parent)
     // The start asked the compositor unless the user named the platform.
     if (!m_outputs)
         askForOutputs();
+    else
+        warnOfShortOutputs();
 }
 
 std::optional<QRect> WaylandWindowSystem::screenPixels(const QScreen *screen) const
@@ -79,6 +83,7 @@ void WaylandWindowSystem::outputsAnswered(const std::optional<WaylandDisplay> &o
     if (outputs) {
         m_outputs = outputs;
         m_outputsBound = kOutputsFirstBound;
+        warnOfShortOutputs();
     } else {
         // The last answer served while the question was out; the change it was asked for
         // may have made it old, so the screen's pixels are unknown until the next answer.
@@ -99,4 +104,29 @@ bool WaylandWindowSystem::outputsUnanswered() const
 {
     // Patience grows only while questions go unanswered, and an answer sets it back.
     return m_outputsBound != kOutputsFirstBound;
+}
+
+void WaylandWindowSystem::warnOfShortOutputs()
+{
+    std::vector<WaylandOutput> shortNow;
+    if (m_outputs && m_outputs->singlePrecisionScales) {
+        for (const WaylandOutput &output : m_outputs->outputs) {
+            const std::optional<QSizeF> reached = unitsShortOfPixels(output);
+            if (!reached)
+                continue;
+            shortNow.push_back(output);
+            if (std::find(m_shortOutputs.cbegin(), m_shortOutputs.cend(), output)
+                != m_shortOutputs.cend())
+                continue;
+            qCWarning(lcDisplay, "no window can be exact on %s at scale %.5f: GNOME's compositor "
+                                 "lays its %dx%d units out on %.4fx%.4f of its %dx%d pixels and "
+                                 "leaves a column of the test picture out; another scale is "
+                                 "needed for the test",
+                      qUtf8Printable(output.name),
+                      double(output.pixels.width()) / output.logical.width(),
+                      output.logical.width(), output.logical.height(), reached->width(),
+                      reached->height(), output.pixels.width(), output.pixels.height());
+        }
+    }
+    m_shortOutputs = std::move(shortNow);
 }

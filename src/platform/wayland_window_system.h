@@ -3,6 +3,7 @@
 #include "platform/window_system.h"
 
 #include <chrono>
+#include <vector>
 
 // Wayland: the screens' own pixels are the compositor's outputs' modes, which Qt does not
 // tell. The start learnt them; when a screen changes they are asked again within a bound, on
@@ -34,8 +35,12 @@ private:
     void outputsAnswered(const std::optional<WaylandDisplay> &outputs);
     // The last question about the outputs went unanswered: what they said before may be old.
     bool outputsUnanswered() const;
+    // Says once, at warning level, of each output that newly stands at a scale where the
+    // compositor leaves a column of every window out.
+    void warnOfShortOutputs();
 
     std::optional<WaylandDisplay> m_outputs;
+    std::vector<WaylandOutput> m_shortOutputs; // as they stood when last warned of
     const bool m_pictureSurface;
     OutputWatch *const m_watch; // on Qt's connection; nothing where Qt gives none
     std::chrono::milliseconds m_outputsBound; // the patience of the next question

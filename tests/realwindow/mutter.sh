@@ -25,7 +25,8 @@ source "$(dirname "$0")/mutter_lib.sh"
 # (1920 x 1080 unless given). GNOME's own scales for a 1440p and a 4K monitor, at which Qt's
 # buffer would miss the monitor's pixels (2560 x 1440 at 1.49533, GNOME's "150 %"), are in.
 # 1.73913 for 1920 x 1080 and 3.47826 for 3840 x 2160 give 1104 x 621 units, which times the
-# scale are 1919.99 pixels, and Mutter leaves the last column of any window black.
+# scale as Mutter holds it, a float, are 1919.9999 pixels wide, and Mutter leaves the last
+# column of any window black.
 cases=("1 yes" "1.25 yes" "1.5 yes" "2 yes" "1.73913 measure"
     "1.49533 yes 2560x1440" "1.75824 yes 2560x1440" "2.25352 yes 2560x1440"
     "2.75862 yes 2560x1440" "3.01887 yes 2560x1440"
@@ -82,7 +83,7 @@ scale_changes_in_a_row() {
 
 # measure_scale SCALE [SIZE]: where Mutter's own scaling cannot give the monitor's pixels, what the
 # program shows is counted, not asked for: the red's uncovered pixels and the picture's wrong
-# ones (the colour of the last shot is told in the table).
+# ones (the colour of the last shot is told in the table); the program warns of it once.
 measure_scale() {
     local uncovered wrong
     start_stored 3
@@ -94,7 +95,12 @@ measure_scale() {
     start_stored 7
     wait_until 60 picture_shown || fail "Mutter $1: the test picture is not at the corner"
     wrong=$(wrong_pixels)
-    no_warnings
+    # The program says why, once: Mutter lays the units out a fraction of a column short.
+    local said="^farbwacht.display: no window can be exact on Meta-0 at scale $1: GNOME's"
+    [ "$(grep -c "$said" "$WORK/app.log")" = 1 ] ||
+        fail "Mutter $1: the column left out is not said once: $(cat "$WORK/app.log")"
+    [ -z "$(lines_beside_route "$said")" ] ||
+        fail "Mutter $1: the program warned: $(lines_beside_route "$said")"
     stop_app
     echo "| Mutter${2:+, $2 monitor} | $1 | Qt $(qt_version) | $(chosen_route) | $uncovered pixels not" \
         "covered | $wrong wrong pixels, $(gray_pixels) gray in the gratings |"
