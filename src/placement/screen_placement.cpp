@@ -43,6 +43,7 @@ void ScreenPlacement::coverScreenAtPointer()
     m_window->setGeometry(screen->geometry());
     m_windowSystem.keepOutOfTaskbar(m_window);
     m_window->showFullScreen();
+    m_windowSystem.followShownWindow(m_window);
     placeOnScreenPixels();
 
     connect(m_window->windowHandle(), &QWindow::screenChanged, this, [this](QScreen *now) {

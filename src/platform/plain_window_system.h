@@ -14,6 +14,7 @@ public:
     void placeWindow(QWidget *, const QRect &) override {}
     void screenChanged() override {}
     bool screenPixelsComing() const override { return false; }
+    void followShownWindow(QWidget *) override {}
     void keepOutOfTaskbar(QWidget *) override {}
     void setInTaskbar(QWidget *, bool) override {}
     std::optional<QPoint> pointerPixels(QWidget *) const override { return std::nullopt; }

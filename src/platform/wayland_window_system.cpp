@@ -3,9 +3,11 @@
 #include "display/display_log.h"
 #include "wayland/output_watch.h"
 #include "wayland/picture_subsurface.h"
+#include "wayland/told_geometry.h"
 
 #include <QScreen>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -46,6 +48,11 @@ void WaylandWindowSystem::screenChanged()
 {
     // A new mode, scale or screen: what the compositor said before may be old now.
     askForOutputs();
+}
+
+void WaylandWindowSystem::followShownWindow(QWidget *window)
+{
+    ToldGeometry::follow(window->windowHandle()); // the window owns it
 }
 
 PictureSubsurface *WaylandWindowSystem::followPicture(StretchedPicture *picture)

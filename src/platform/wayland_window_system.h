@@ -23,6 +23,7 @@ public:
     void placeWindow(QWidget *, const QRect &) override {}
     void screenChanged() override;
     bool screenPixelsComing() const override;
+    void followShownWindow(QWidget *window) override;
     void keepOutOfTaskbar(QWidget *) override {} // a Wayland window has no task-bar state
     void setInTaskbar(QWidget *, bool) override {}
     std::optional<QPoint> pointerPixels(QWidget *) const override { return std::nullopt; }

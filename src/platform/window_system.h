@@ -47,6 +47,9 @@ public:
     // will be told, or found not to be, with screenPixelsChanged().
     virtual bool screenPixelsComing() const = 0;
 
+    // The window is shown and covers its screen: what the platform does for it beyond Qt
+    // from now on (on Wayland, its geometry told where Qt leaves it untold).
+    virtual void followShownWindow(QWidget *window) = 0;
     // Leaves the window out of task bars and pagers (before it is mapped), or puts a mapped
     // or minimised one in and takes it out again.
     virtual void keepOutOfTaskbar(QWidget *window) = 0;

@@ -17,6 +17,7 @@ public:
     void placeWindow(QWidget *window, const QRect &pixels) override;
     void screenChanged() override {} // RandR is asked at each look
     bool screenPixelsComing() const override { return false; }
+    void followShownWindow(QWidget *) override {} // the X server keeps what Qt sets
     void keepOutOfTaskbar(QWidget *window) override;
     void setInTaskbar(QWidget *window, bool shown) override;
     std::optional<QPoint> pointerPixels(QWidget *window) const override;

@@ -1,9 +1,10 @@
 #include "wayland/output_watch.h"
 #include "wayland/picture_subsurface.h"
+#include "wayland/told_geometry.h"
 
 // Built without Qt's private QPA header, which Qt 6.4 gives its Wayland connection through:
-// the window paints the picture itself, and the outputs are asked on a connection of the
-// program's own.
+// the window paints the picture itself, the outputs are asked on a connection of the
+// program's own, and the window's geometry is told as Qt tells it.
 bool PictureSubsurface::built()
 {
     return false;
@@ -15,6 +16,11 @@ PictureSubsurface *PictureSubsurface::follow(StretchedPicture *)
 }
 
 OutputWatch *OutputWatch::onQtsConnection(QObject *)
+{
+    return nullptr;
+}
+
+ToldGeometry *ToldGeometry::follow(QWindow *)
 {
     return nullptr;
 }
