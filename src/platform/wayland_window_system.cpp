@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <algorithm>
-
 #include <memory>
 
 WaylandWindowSystem::WaylandWindowSystem(Start start, QObject *parent)
