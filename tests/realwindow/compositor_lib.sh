@@ -204,7 +204,7 @@ exact_picture() {
 }
 
 # start_steps INDEX: $STEPS runs the window as the program makes it, with that choice stored;
-# `step` drives its handlers.
+# `step` drives its handlers. STEPS_LOGGING: more of Qt's logging rules.
 start_steps() {
     mkdir -p "$CONFIG/farbwacht"
     printf '[Status]\nIndex=%s\n' "$1" >"$INI"
@@ -212,7 +212,8 @@ start_steps() {
     # warns of a second one.
     rm -f "$WORK/steps.in" "$WORK/steps.out"
     mkfifo "$WORK/steps.in" "$WORK/steps.out"
-    QT_LOGGING_RULES="farbwacht.display.info=true" "$STEPS" "$CONFIG/farbwacht" \
+    QT_LOGGING_RULES="farbwacht.display.info=true${STEPS_LOGGING:+;$STEPS_LOGGING}" \
+        "$STEPS" "$CONFIG/farbwacht" \
         <"$WORK/steps.in" >"$WORK/steps.out" 2>"$WORK/app.log" &
     STEPPER=$!
     PIDS+=("$STEPPER")
@@ -224,10 +225,11 @@ end_steps() {
     exec {STEPS_IN}>&- {STEPS_OUT}<&- # the end of its input ends it
     wait_until 10 eval '! kill -0 "$STEPPER" 2>/dev/null' || fail "picture_steps did not end"
     # Qt 6.8's text input complains when a focused window's surface goes with a hide; that is
-    # Qt's own line, not the program's; a protocol trace's lines are libwayland's.
+    # Qt's own line, not the program's; a protocol trace's lines are libwayland's, and the
+    # backing store's are what STEPS_LOGGING asked Qt for.
     local others
-    others=$(lines_beside_route \
-        "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0\|^\[ *[0-9.]*\] ")
+    others=$(lines_beside_route "^qt.qpa.wayland.textinput: .* Got leave event for surface 0x0\|\
+^\[ *[0-9.]*\] \|^qt.qpa.wayland.backingstore: ")
     [ -z "$others" ] || fail "$1: the program warned: $others"
 }
 

@@ -168,6 +168,35 @@ late_frames_while_shown() {
     echo "Mutter $1, every frame answered late: the picture exact in three shots"
 }
 
+# change_while_frame_late SCALE: at 1, Mutter is slow to answer (the window's frames 1.5 s
+# late, as when it has not shown the last one yet, and round trips 3 s) when the scale changes
+# to SCALE. Qt calls the window unexposed once its frame is 100 ms late and tells the
+# compositor no geometry while so; the frame that acks the change then carries the old one,
+# and Mutter centres the window as one of that size and keeps it there (the picture 240 x 135
+# pixels up and left, the rest black). The program tells the geometry once the window is
+# exposed again: the picture stands exact.
+change_while_frame_late() {
+    local late="Didn't receive frame callback in time"
+    change_scale 1
+    rm -f "$WORK/slow"
+    start_relay farbwacht-frames --late-callbacks 1.5 3 "$WORK/slow"
+    WAYLAND_DISPLAY=farbwacht-frames STEPS_LOGGING="qt.qpa.wayland.backingstore.debug=true" \
+        start_steps 7
+    wait_until 60 exact_picture || fail "Mutter 1, slow: not exact at first: $(wrong_pixels)"
+    : >"$WORK/slow"
+    step colour 5
+    step picture # a frame whose answer is held back
+    wait_until 10 grep -q "$late" "$WORK/app.log" || fail "Mutter 1, slow: no frame was late"
+    change_scale "$1"
+    wait_until 30 grep -q "^farbwacht.display: picture on its own surface" "$WORK/app.log" ||
+        fail "Mutter 1 -> $APPLIED, slow: the picture's surface did not come"
+    rm "$WORK/slow"
+    wait_until 30 exact_picture ||
+        fail "Mutter 1 -> $APPLIED while slow: $(wrong_pixels) pixels differ from the picture"
+    end_steps "Mutter 1 -> $APPLIED while slow"
+    echo "Mutter 1 -> $APPLIED while Mutter answered frames and round trips late: exact"
+}
+
 # viewporter_missing SCALE: Mutter without wp_viewporter as the program sees it: at start, it
 # says once that the compositor scales the picture, and shows the picture as Qt draws it; taken
 # away while the picture shows, the picture goes back to the window's own painting when it
@@ -304,6 +333,7 @@ if [ "$part" != scales ]; then
     check_steps Mutter "$SURFACE_SCALE" traced
     turn_while_shown "$SURFACE_SCALE"
     late_frames_while_shown "$SURFACE_SCALE"
+    change_while_frame_late "$SURFACE_SCALE"
     viewporter_missing "$SURFACE_SCALE"
     no_buffer "$SURFACE_SCALE"
     scale_changes_while_shown "$SURFACE_SCALE" "$SURFACE_CHANGE"

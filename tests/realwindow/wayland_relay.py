@@ -7,11 +7,16 @@
 #   --take-away INTERFACE FILE
 #                         once FILE exists, the global is taken away (wl_registry.global_remove
 #                         to every registry that was told of it)
+#   --late-callbacks FRAME SYNC FILE
+#                         while FILE exists, the answers to wl_surface.frame come FRAME seconds
+#                         late (the compositor has not shown the last frame yet) and those to
+#                         wl_display.sync SYNC seconds, everything else at once
 # Clients' requests go through at once. Touches READY once it listens.
 #   wayland_relay.py LISTEN TARGET READY [OPTION...]
 import argparse
+import heapq
+import itertools
 import os
-import queue
 import socket
 import struct
 import threading
@@ -24,9 +29,11 @@ parser.add_argument("ready")
 parser.add_argument("--late", nargs=2, metavar=("SECONDS", "FILE"))
 parser.add_argument("--hide", action="append", default=[])
 parser.add_argument("--take-away", nargs=2, metavar=("INTERFACE", "FILE"))
+parser.add_argument("--late-callbacks", nargs=3, metavar=("FRAME", "SYNC", "FILE"))
 options = parser.parse_args()
 MAX_FDS = 28  # libwayland's own limit for one message
-DISPLAY_ID, GET_REGISTRY, GLOBAL, GLOBAL_REMOVE = 1, 1, 0, 1
+DISPLAY_ID, SYNC, GET_REGISTRY, GLOBAL, GLOBAL_REMOVE, DELETE_ID = 1, 0, 1, 0, 1, 1
+BIND, CREATE_SURFACE, FRAME, DONE = 0, 0, 3, 0
 
 
 def messages(sock):
@@ -61,12 +68,28 @@ def interface_of(message):
     return message[16:16 + length - 1].decode()
 
 
+def bound_id(message):
+    """The new object of a wl_registry.bind: after the name, interface and version."""
+    length = struct.unpack_from("<I", message, 12)[0]
+    return struct.unpack_from("<I", message, 16 + (length + 3) // 4 * 4 + 4)[0]
+
+
+def new_id(message):
+    return struct.unpack_from("<I", message, 8)[0]
+
+
 class Client:
     def __init__(self, client, compositor):
         self.client, self.compositor = client, compositor
         self.registries = set()
         self.taken = {}  # registry -> name of the global to take away
-        self.outgoing = queue.Queue()
+        self.compositors, self.surfaces = set(), set()
+        self.callbacks = {}  # a frame's or a sync's callback -> how late its answer comes
+        self.held = {}  # a callback whose answer is held back -> when it goes
+        # What goes to the client: (due, order, message, fds), sent in order of due time.
+        self.outgoing, self.order = [], itertools.count()
+        self.last_due = 0.0
+        self.ready = threading.Condition()
         threading.Thread(target=self.requests, daemon=True).start()
         threading.Thread(target=self.events, daemon=True).start()
         threading.Thread(target=self.send, daemon=True).start()
@@ -75,7 +98,16 @@ class Client:
         try:
             for target, opcode, message, fds in messages(self.client):
                 if target == DISPLAY_ID and opcode == GET_REGISTRY:
-                    self.registries.add(struct.unpack_from("<I", message, 8)[0])
+                    self.registries.add(new_id(message))
+                elif target in self.registries and opcode == BIND:
+                    if interface_of(message) == "wl_compositor":
+                        self.compositors.add(bound_id(message))
+                elif target in self.compositors and opcode == CREATE_SURFACE:
+                    self.surfaces.add(new_id(message))
+                elif options.late_callbacks and target in self.surfaces and opcode == FRAME:
+                    self.callbacks[new_id(message)] = float(options.late_callbacks[0])
+                elif options.late_callbacks and target == DISPLAY_ID and opcode == SYNC:
+                    self.callbacks[new_id(message)] = float(options.late_callbacks[1])
                 forward(self.compositor, message, fds)
         except OSError:
             pass
@@ -92,23 +124,55 @@ class Client:
                         self.taken[target] = struct.unpack_from("<I", message, 8)[0]
                 late = options.late and os.path.exists(options.late[1])
                 due = time.monotonic() + (float(options.late[0]) if late else 0)
-                self.outgoing.put((due, message, fds))
+                if (held := self.held_until(target, opcode, message, due)) is not None:
+                    due = held
+                else:
+                    # In the order the compositor said it: nothing overtakes what came late.
+                    due = self.last_due = max(due, self.last_due)
+                self.put(due, message, fds)
         except OSError:
             pass
-        self.outgoing.put(None)
+        self.put(None, None, None)
+
+    def held_until(self, target, opcode, message, due):
+        """When a callback's answer held back goes, and the deletion of its id after it."""
+        if target == DISPLAY_ID and opcode == DELETE_ID:
+            deleted = new_id(message)
+            self.callbacks.pop(deleted, None)
+            return max(due, self.held.pop(deleted)) if deleted in self.held else None
+        late = self.callbacks.get(target) if opcode == DONE else None
+        if late is None or not os.path.exists(options.late_callbacks[2]):
+            return None
+        self.held[target] = due + late
+        return due + late
+
+    def put(self, due, message, fds):
+        with self.ready:
+            # The end goes after everything that is still due.
+            key = float("inf") if due is None else due
+            heapq.heappush(self.outgoing, (key, next(self.order), message, fds))
+            self.ready.notify()
 
     def take_away(self):
         for registry, name in self.taken.items():
-            self.outgoing.put((0, struct.pack("<III", registry, 12 << 16 | GLOBAL_REMOVE, name),
-                               []))
+            self.put(0, struct.pack("<III", registry, 12 << 16 | GLOBAL_REMOVE, name), [])
+
+    def next_due(self):
+        """The next message once it is due; a callback held back lets those after it pass."""
+        with self.ready:
+            while True:
+                if self.outgoing:
+                    wait = self.outgoing[0][0] - time.monotonic()
+                    if wait <= 0 or self.outgoing[0][2] is None:
+                        return heapq.heappop(self.outgoing)
+                    self.ready.wait(wait)
+                else:
+                    self.ready.wait()
 
     def send(self):
         try:
-            while (item := self.outgoing.get()) is not None:
-                due, message, fds = item
-                if (wait := due - time.monotonic()) > 0:
-                    time.sleep(wait)
-                forward(self.client, message, fds)
+            while (item := self.next_due())[2] is not None:
+                forward(self.client, item[2], item[3])
         except OSError:
             pass
         self.client.close()
