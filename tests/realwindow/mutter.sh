@@ -9,9 +9,10 @@
 # the protocol; at the scales where Qt's own buffer would miss the monitor's pixels (2.30769;
 # 1.49533, 2.25352 and 3.01887 for 2560 x 1440; 1.75182 for 3840 x 2160) the picture goes on
 # its own surface. It shows exact from the start, and stays so while the monitor turns, the
-# scale changes, the compositor answers late, and the window goes to a second monitor at
-# another scale; without wp_viewporter (hidden or taken away by a relay) or a buffer of the
-# monitor's size the window paints it and says so.
+# scale changes (also while Mutter answers the window's frames late), the compositor answers
+# late, and the window goes to a second monitor at another scale; without wp_viewporter
+# (hidden or taken away by a relay) or a buffer of the monitor's size the window paints it
+# and says so.
 #   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
