@@ -124,12 +124,8 @@ class Client:
                         self.taken[target] = struct.unpack_from("<I", message, 8)[0]
                 late = options.late and os.path.exists(options.late[1])
                 due = time.monotonic() + (float(options.late[0]) if late else 0)
-                if (held := self.held_until(target, opcode, message, due)) is not None:
-                    due = held
-                else:
-                    # In the order the compositor said it: nothing overtakes what came late.
-                    due = self.last_due = max(due, self.last_due)
-                self.put(due, message, fds)
+                held = self.held_until(target, opcode, message, due)
+                self.put(due if held is None else held, message, fds, in_order=held is None)
         except OSError:
             pass
         self.put(None, None, None)
@@ -146,16 +142,21 @@ class Client:
         self.held[target] = due + late
         return due + late
 
-    def put(self, due, message, fds):
+    def put(self, due, message, fds, in_order=True):
+        """Queues a message; in order: after everything queued so far that was not held."""
         with self.ready:
-            # The end goes after everything that is still due.
-            key = float("inf") if due is None else due
-            heapq.heappush(self.outgoing, (key, next(self.order), message, fds))
+            if due is None:
+                due = float("inf")  # the end goes after everything that is still due
+            elif in_order:
+                # In the order the compositor said it: nothing overtakes what came late.
+                due = self.last_due = max(due, self.last_due)
+            heapq.heappush(self.outgoing, (due, next(self.order), message, fds))
             self.ready.notify()
 
     def take_away(self):
         for registry, name in self.taken.items():
-            self.put(0, struct.pack("<III", registry, 12 << 16 | GLOBAL_REMOVE, name), [])
+            self.put(time.monotonic(),
+                     struct.pack("<III", registry, 12 << 16 | GLOBAL_REMOVE, name), [])
 
     def next_due(self):
         """The next message once it is due; a callback held back lets those after it pass."""
