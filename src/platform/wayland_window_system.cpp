@@ -1,6 +1,7 @@
 #include "platform/wayland_window_system.h"
 
 #include "display/display_log.h"
+#include "wayland/buffer_scale_check.h"
 #include "wayland/output_watch.h"
 #include "wayland/picture_subsurface.h"
 #include "wayland/told_geometry.h"
@@ -51,7 +52,9 @@ void WaylandWindowSystem::screenChanged()
 
 void WaylandWindowSystem::followShownWindow(QWidget *window)
 {
-    ToldGeometry::follow(window->windowHandle()); // the window owns it
+    // The window owns both.
+    ToldGeometry::follow(window->windowHandle());
+    BufferScaleCheck::follow(window);
 }
 
 PictureSubsurface *WaylandWindowSystem::followPicture(StretchedPicture *picture)

@@ -1,0 +1,76 @@
+#include "wayland/buffer_scale_check.h"
+
+#include "display/display_log.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QPaintDevice>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
+
+#include <cmath>
+
+namespace {
+// A buffer of another scale that keeps coming back (the compositor gave it back before the
+// paint after) is painted into after these many paints in a row, not on and on.
+constexpr int kMostPaintsAgain = 4;
+} // namespace
+
+BufferScaleCheck *BufferScaleCheck::follow(QWidget *window)
+{
+    return window ? new BufferScaleCheck(window) : nullptr;
+}
+
+BufferScaleCheck::BufferScaleCheck(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    m_window->installEventFilter(this);
+    for (QWidget *child : m_window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) // a menu or a dialog paints into a backing store of its own
+            child->installEventFilter(this);
+    }
+}
+
+bool BufferScaleCheck::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() != QEvent::Paint || m_paintAgain)
+        return false;
+    // While the window paints, the backing store's device is the buffer it paints into.
+    QBackingStore *store = m_window->backingStore();
+    const QPaintDevice *buffer = store ? store->paintDevice() : nullptr;
+    if (!buffer)
+        return false;
+    // Qt makes its buffers at the platform window's ratio. After a change that may lag behind
+    // the window's own for a while (Qt 6.4, until the surface enters the output again): the
+    // buffers are then new, and Qt paints anew itself once it has the scale.
+    const QWindow *window = m_window->windowHandle();
+    const QPlatformWindow *platform = window ? window->handle() : nullptr;
+    const qreal bufferRatio = buffer->devicePixelRatioF();
+    const qreal platformRatio = platform ? platform->devicePixelRatio() : bufferRatio;
+    if (std::abs(bufferRatio - platformRatio) < 1e-3) {
+        m_paintsAgain = 0;
+        return false;
+    }
+    if (m_paintsAgain == kMostPaintsAgain)
+        return false;
+    ++m_paintsAgain;
+    m_paintAgain = true;
+    qCInfo(lcDisplay, "buffer made at scale %.5g for the window at %.5g (Qt's): painting the "
+                      "window again into another",
+           bufferRatio, platformRatio);
+    // Queued: after this paint's buffer went to the compositor, which keeps it a while.
+    QMetaObject::invokeMethod(this, &BufferScaleCheck::paintAgain, Qt::QueuedConnection);
+    return false;
+}
+
+void BufferScaleCheck::paintAgain()
+{
+    m_paintAgain = false;
+    // Children cover the window and Qt paints only what is marked: all of them are marked,
+    // then painted together now.
+    for (QWidget *child : m_window->findChildren<QWidget *>())
+        child->update();
+    m_window->repaint();
+}
