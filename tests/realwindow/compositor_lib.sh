@@ -179,7 +179,7 @@ check_scale() {
 # lines_beside_route PATTERN: the program's log without its route's info lines and without
 # those that match PATTERN.
 lines_beside_route() {
-    grep -v "^farbwacht.display: \(output\|platform\|picture\) " "$WORK/app.log" |
+    grep -v "^farbwacht.display: \(output\|platform\|picture\|buffer\) " "$WORK/app.log" |
         grep -v "$1" || true
 }
 

@@ -9,10 +9,10 @@
 # the protocol; at the scales where Qt's own buffer would miss the monitor's pixels (2.30769;
 # 1.49533, 2.25352 and 3.01887 for 2560 x 1440; 1.75182 for 3840 x 2160) the picture goes on
 # its own surface. It shows exact from the start, and stays so while the monitor turns, the
-# scale changes (also while Mutter answers the window's frames late), the compositor answers
-# late, and the window goes to a second monitor at another scale; without wp_viewporter
-# (hidden or taken away by a relay) or a buffer of the monitor's size the window paints it
-# and says so.
+# scale changes (also while Mutter answers the window's frames late, or keeps its buffers),
+# the compositor answers late, and the window goes to a second monitor at another scale;
+# without wp_viewporter (hidden or taken away by a relay) or a buffer of the monitor's size
+# the window paints it and says so.
 #   mutter.sh FARBWACHT LABEL_PROBE PICTURE_STEPS
 source "$(dirname "$0")/lib.sh"
 PROBE=$2
@@ -198,6 +198,44 @@ change_while_frame_late() {
     echo "Mutter 1 -> $APPLIED while Mutter answered frames and round trips late: exact"
 }
 
+# buffer_of_old_scale SCALE: the scale changes from 1 to 2 while Mutter still holds the window's
+# last buffer (a relay holds its release back). At 2 the full-screen window has the same
+# pixels, and once that buffer comes back free while the one painted at 2 is still shown,
+# Qt 6.8 takes it for the next paint, made at scale 1 as it is: the picture would fill a
+# quarter of the screen, the rest the colour before it. The program finds the buffer's scale
+# wrong and paints the window again into another: exact. The session goes back to SCALE.
+buffer_of_old_scale() {
+    local came="^farbwacht.display: buffer made at scale 1 for the window at 2 (Qt's): painting"
+    local relayed="$SESSION/relay-farbwacht-held.log"
+    change_scale 1
+    rm -f "$WORK/held"
+    start_relay farbwacht-held --held-releases 5 "$WORK/held"
+    WAYLAND_DISPLAY=farbwacht-held start_steps 7
+    wait_until 60 exact_picture || fail "Mutter 1, buffers held: not exact at first: $(wrong_pixels)"
+    : >"$WORK/held"
+    wait_until 10 grep -q "^holding releases" "$relayed" || fail "the relay holds no releases"
+    step colour 4 # into a buffer made at 1, which Mutter keeps
+    wait_until 30 covered 0000FF || fail "Mutter 1, buffers held: the blue does not show"
+    change_scale 2
+    wait_until 30 grep -q "^held: release of a buffer made since" "$relayed" ||
+        fail "Mutter 1 -> $APPLIED, buffers held: the window was not painted anew"
+    # The buffers made at 1 come back; those made since stay with Mutter for 5 s.
+    rm "$WORK/held"
+    wait_until 10 grep -q "^released: the buffers made before" "$relayed" ||
+        fail "Mutter 1 -> $APPLIED: the relay let no release go"
+    step picture
+    wait_until 30 exact_picture ||
+        fail "Mutter 1 -> $APPLIED, buffer of scale 1 back: $(wrong_pixels) pixels differ from the picture"
+    # Qt 6.4 makes its buffers at the old scale until the surface enters the output again,
+    # and takes none of the old ones back.
+    [ "$(qt_version)" -lt 605 ] || grep -q "$came" "$WORK/app.log" ||
+        fail "Mutter 1 -> $APPLIED: the buffer made at scale 1 did not come back: $(cat "$WORK/app.log")"
+    end_steps "Mutter 1 -> $APPLIED, buffer of scale 1 back"
+    echo "Mutter 1 -> $APPLIED while Mutter held the window's buffer:" \
+        "$(grep -c "$came" "$WORK/app.log") painted again, exact"
+    change_scale "$1"
+}
+
 # viewporter_missing SCALE: Mutter without wp_viewporter as the program sees it: at start, it
 # says once that the compositor scales the picture, and shows the picture as Qt draws it; taken
 # away while the picture shows, the picture goes back to the window's own painting when it
@@ -335,6 +373,7 @@ if [ "$part" != scales ]; then
     turn_while_shown "$SURFACE_SCALE"
     late_frames_while_shown "$SURFACE_SCALE"
     change_while_frame_late "$SURFACE_SCALE"
+    buffer_of_old_scale "$SURFACE_SCALE"
     viewporter_missing "$SURFACE_SCALE"
     no_buffer "$SURFACE_SCALE"
     scale_changes_while_shown "$SURFACE_SCALE" "$SURFACE_CHANGE"

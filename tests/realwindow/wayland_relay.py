@@ -11,6 +11,14 @@
 #                         while FILE exists, the answers to wl_surface.frame come FRAME seconds
 #                         late (the compositor has not shown the last frame yet) and those to
 #                         wl_display.sync SYNC seconds, everything else at once
+#   --held-releases SECONDS FILE
+#                         while FILE exists, wl_buffer.release is held back, as if the
+#                         compositor still read the buffers it has done with; once FILE is
+#                         gone, the releases of the buffers made before it came go at once,
+#                         those of the buffers made since SECONDS later. Standard error says
+#                         "holding releases" when FILE is seen, "held: release of a buffer
+#                         made before|since" for each, and "released: the buffers made before"
+#                         once those went
 # Clients' requests go through at once. Touches READY once it listens.
 #   wayland_relay.py LISTEN TARGET READY [OPTION...]
 import argparse
@@ -19,6 +27,7 @@ import itertools
 import os
 import socket
 import struct
+import sys
 import threading
 import time
 
@@ -30,10 +39,12 @@ parser.add_argument("--late", nargs=2, metavar=("SECONDS", "FILE"))
 parser.add_argument("--hide", action="append", default=[])
 parser.add_argument("--take-away", nargs=2, metavar=("INTERFACE", "FILE"))
 parser.add_argument("--late-callbacks", nargs=3, metavar=("FRAME", "SYNC", "FILE"))
+parser.add_argument("--held-releases", nargs=2, metavar=("SECONDS", "FILE"))
 options = parser.parse_args()
 MAX_FDS = 28  # libwayland's own limit for one message
 DISPLAY_ID, SYNC, GET_REGISTRY, GLOBAL, GLOBAL_REMOVE, DELETE_ID = 1, 0, 1, 0, 1, 1
 BIND, CREATE_SURFACE, FRAME, DONE = 0, 0, 3, 0
+CREATE_POOL, CREATE_BUFFER, RELEASE = 0, 0, 0
 
 
 def messages(sock):
@@ -84,12 +95,15 @@ class Client:
         self.registries = set()
         self.taken = {}  # registry -> name of the global to take away
         self.compositors, self.surfaces = set(), set()
+        self.shms, self.pools = set(), set()
+        self.buffers = {}  # a buffer -> when the client made it
+        self.releases = []  # (buffer, message, fds) held back while the file exists
         self.callbacks = {}  # a frame's or a sync's callback -> how late its answer comes
         self.held = {}  # a callback whose answer is held back -> when it goes
         # What goes to the client: (due, order, message, fds), sent in order of due time.
         self.outgoing, self.order = [], itertools.count()
         self.last_due = 0.0
-        self.ready = threading.Condition()
+        self.ready = threading.Condition(threading.RLock())
         threading.Thread(target=self.requests, daemon=True).start()
         threading.Thread(target=self.events, daemon=True).start()
         threading.Thread(target=self.send, daemon=True).start()
@@ -102,8 +116,14 @@ class Client:
                 elif target in self.registries and opcode == BIND:
                     if interface_of(message) == "wl_compositor":
                         self.compositors.add(bound_id(message))
+                    elif interface_of(message) == "wl_shm":
+                        self.shms.add(bound_id(message))
                 elif target in self.compositors and opcode == CREATE_SURFACE:
                     self.surfaces.add(new_id(message))
+                elif target in self.shms and opcode == CREATE_POOL:
+                    self.pools.add(new_id(message))
+                elif target in self.pools and opcode == CREATE_BUFFER:
+                    self.buffers[new_id(message)] = time.monotonic()
                 elif options.late_callbacks and target in self.surfaces and opcode == FRAME:
                     self.callbacks[new_id(message)] = float(options.late_callbacks[0])
                 elif options.late_callbacks and target == DISPLAY_ID and opcode == SYNC:
@@ -116,12 +136,18 @@ class Client:
     def events(self):
         try:
             for target, opcode, message, fds in messages(self.compositor):
+                if target == DISPLAY_ID and opcode == DELETE_ID:
+                    # The id is free for the client's next object, of any interface.
+                    self.pools.discard(new_id(message))
+                    self.buffers.pop(new_id(message), None)
                 if target in self.registries and opcode == GLOBAL:
                     interface = interface_of(message)
                     if interface in options.hide:
                         continue
                     if options.take_away and interface == options.take_away[0]:
                         self.taken[target] = struct.unpack_from("<I", message, 8)[0]
+                if self.hold_release(target, opcode, message, fds):
+                    continue
                 late = options.late and os.path.exists(options.late[1])
                 due = time.monotonic() + (float(options.late[0]) if late else 0)
                 held = self.held_until(target, opcode, message, due)
@@ -142,9 +168,39 @@ class Client:
         self.held[target] = due + late
         return due + late
 
+    def hold_release(self, target, opcode, message, fds):
+        """Holds back a buffer's release while the file exists, and the deletion of its id."""
+        with self.ready:
+            if not releases_held.is_set():
+                return False
+            if target == DISPLAY_ID and opcode == DELETE_ID:
+                buffer = new_id(message)
+                # The deletion goes with the release held before it.
+                made = next((made for held, made, _, _ in self.releases if held == buffer), None)
+                if made is None:
+                    return False
+            elif target in self.buffers and opcode == RELEASE:
+                buffer, made = target, self.buffers[target]
+                print("held: release of a buffer made",
+                      "before" if made < holding_since else "since", file=sys.stderr, flush=True)
+            else:
+                return False
+            self.releases.append((buffer, made, message, fds))
+            return True
+
+    def let_releases_go(self, later):
+        """The releases held back go: of buffers made before the hold now, the others later."""
+        with self.ready:
+            held, self.releases = self.releases, []
+            now = time.monotonic()
+            for _, made, message, fds in held:
+                self.put(now if made < holding_since else now + later, message, fds,
+                         in_order=False)
+            self.put(now, "released: the buffers made before", [], in_order=False)
+
     def put(self, due, message, fds, in_order=True):
         """Queues a message; in order: after everything queued so far that was not held."""
-        with self.ready:
+        with self.ready:  # also taken by those that call it with it held
             if due is None:
                 due = float("inf")  # the end goes after everything that is still due
             elif in_order:
@@ -173,7 +229,10 @@ class Client:
     def send(self):
         try:
             while (item := self.next_due())[2] is not None:
-                forward(self.client, item[2], item[3])
+                if isinstance(item[2], str):  # a line to say once what came before it went
+                    print(item[2], file=sys.stderr, flush=True)
+                else:
+                    forward(self.client, item[2], item[3])
         except OSError:
             pass
         self.client.close()
@@ -189,8 +248,32 @@ def watch_take_away():
         each.take_away()
 
 
+releases_held = threading.Event()
+
+
+holding_since = 0.0
+
+
+def watch_held_releases():
+    global holding_since
+    later, held = float(options.held_releases[0]), options.held_releases[1]
+    while True:
+        while not os.path.exists(held):
+            time.sleep(0.01)
+        holding_since = time.monotonic()
+        releases_held.set()
+        print("holding releases", file=sys.stderr, flush=True)
+        while os.path.exists(held):
+            time.sleep(0.01)
+        releases_held.clear()
+        for each in list(clients):
+            each.let_releases_go(later)
+
+
 if options.take_away:
     threading.Thread(target=watch_take_away, daemon=True).start()
+if options.held_releases:
+    threading.Thread(target=watch_held_releases, daemon=True).start()
 server = socket.socket(socket.AF_UNIX)
 server.bind(options.listen)
 server.listen(16)
