@@ -44,12 +44,14 @@ bool BufferScaleCheck::eventFilter(QObject *, QEvent *event)
         return false;
     // Qt makes its buffers at the platform window's ratio. After a change that may lag behind
     // the window's own for a while (Qt 6.4, until the surface enters the output again): the
-    // buffers are then new, and Qt paints anew itself once it has the scale.
+    // buffers are then new, and Qt paints anew itself once it has the scale. Where Qt scales
+    // on top (QT_SCALE_FACTOR), the device it paints on has the window's ratio.
     const QWindow *window = m_window->windowHandle();
     const QPlatformWindow *platform = window ? window->handle() : nullptr;
     const qreal bufferRatio = buffer->devicePixelRatioF();
     const qreal platformRatio = platform ? platform->devicePixelRatio() : bufferRatio;
-    if (std::abs(bufferRatio - platformRatio) < 1e-3) {
+    const auto near = [bufferRatio](qreal ratio) { return std::abs(bufferRatio - ratio) < 1e-3; };
+    if (near(platformRatio) || near(m_window->devicePixelRatioF())) {
         m_paintsAgain = 0;
         return false;
     }
