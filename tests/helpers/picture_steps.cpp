@@ -5,17 +5,31 @@
 //   picture        "Testbild", as from the menu
 //   colour INDEX   a colour entry of the menu, counted from 0
 //   hide / show    the window goes and comes back full screen (a new surface on Wayland)
+//   roundtrip      on Wayland (Qt 6.5 on), what the compositor sent before is read, buffer
+//                  releases too, before the next step
 //   end            "Ende", as from the menu
 // The end of the input ends the program as a signal's request does.
 #include "main/program_run.h"
 #include "testscreen/test_window.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+
+#include <wayland-client-core.h>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+namespace {
+void roundTrip()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (auto *wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>())
+        wl_display_roundtrip(wayland->display());
+#endif
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -44,6 +58,8 @@ int main(int argc, char *argv[])
             window.hide();
         else if (step == "show")
             window.showFullScreen();
+        else if (step == "roundtrip")
+            roundTrip();
         else if (step == "end")
             window.Ende_Click();
         else

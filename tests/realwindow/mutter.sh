@@ -199,11 +199,12 @@ change_while_frame_late() {
 }
 
 # buffer_of_old_scale SCALE: the scale changes from 1 to 2 while Mutter still holds the window's
-# last buffer (a relay holds its release back). At 2 the full-screen window has the same
-# pixels, and once that buffer comes back free while the one painted at 2 is still shown,
-# Qt 6.8 takes it for the next paint, made at scale 1 as it is: the picture would fill a
-# quarter of the screen, the rest the colour before it. The program finds the buffer's scale
-# wrong and paints the window again into another: exact. The session goes back to SCALE.
+# buffers (a relay holds their releases back). At 2 the full-screen window has the same
+# pixels, and once the buffers made at 1 come back free while those made since stay with
+# Mutter, Qt 6.8 takes one for the next paint, at scale 1 as it was made: the green would
+# fill a quarter of the screen, the rest the blue before it. The program finds the buffer's
+# scale wrong and paints the window again into another: the green covers the monitor, and
+# the picture after it is exact. The session goes back to SCALE.
 buffer_of_old_scale() {
     local came="^farbwacht.display: buffer made at scale 1 for the window at 2 (Qt's): painting"
     local relayed="$SESSION/relay-farbwacht-held.log"
@@ -223,6 +224,10 @@ buffer_of_old_scale() {
     rm "$WORK/held"
     wait_until 10 grep -q "^released: the buffers made before" "$relayed" ||
         fail "Mutter 1 -> $APPLIED: the relay let no release go"
+    step roundtrip # Qt has read the releases
+    step colour 5
+    wait_until 30 covered 00FF00 ||
+        fail "Mutter 1 -> $APPLIED, buffer of scale 1 back: the green does not cover the output"
     step picture
     wait_until 30 exact_picture ||
         fail "Mutter 1 -> $APPLIED, buffer of scale 1 back: $(wrong_pixels) pixels differ from the picture"
@@ -231,7 +236,7 @@ buffer_of_old_scale() {
     [ "$(qt_version)" -lt 605 ] || grep -q "$came" "$WORK/app.log" ||
         fail "Mutter 1 -> $APPLIED: the buffer made at scale 1 did not come back: $(cat "$WORK/app.log")"
     end_steps "Mutter 1 -> $APPLIED, buffer of scale 1 back"
-    echo "Mutter 1 -> $APPLIED while Mutter held the window's buffer:" \
+    echo "Mutter 1 -> $APPLIED while Mutter held the window's buffers:" \
         "$(grep -c "$came" "$WORK/app.log") painted again, exact"
     change_scale "$1"
 }

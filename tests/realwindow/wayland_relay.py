@@ -15,7 +15,8 @@
 #                         while FILE exists, wl_buffer.release is held back, as if the
 #                         compositor still read the buffers it has done with; once FILE is
 #                         gone, the releases of the buffers made before it came go at once,
-#                         those of the buffers made since SECONDS later. Standard error says
+#                         those of the buffers made while it existed SECONDS later (also when
+#                         the compositor gives them back again meanwhile). Standard error says
 #                         "holding releases" when FILE is seen, "held: release of a buffer
 #                         made before|since" for each, and "released: the buffers made before"
 #                         once those went
@@ -97,7 +98,8 @@ class Client:
         self.compositors, self.surfaces = set(), set()
         self.shms, self.pools = set(), set()
         self.buffers = {}  # a buffer -> when the client made it
-        self.releases = []  # (buffer, message, fds) held back while the file exists
+        self.releases = []  # (buffer, when made, message, fds) held back while the file exists
+        self.deferred = set()  # buffers made since, whose releases go at since_go_at
         self.callbacks = {}  # a frame's or a sync's callback -> how late its answer comes
         self.held = {}  # a callback whose answer is held back -> when it goes
         # What goes to the client: (due, order, message, fds), sent in order of due time.
@@ -169,32 +171,42 @@ class Client:
         return due + late
 
     def hold_release(self, target, opcode, message, fds):
-        """Holds back a buffer's release while the file exists, and the deletion of its id."""
+        """Holds a buffer's release back, and the deletion of its id with it: all while the file
+        exists; those of the buffers made while it existed until their time after it went."""
         with self.ready:
-            if not releases_held.is_set():
-                return False
+            deferring = time.monotonic() < since_go_at
             if target == DISPLAY_ID and opcode == DELETE_ID:
                 buffer = new_id(message)
-                # The deletion goes with the release held before it.
                 made = next((made for held, made, _, _ in self.releases if held == buffer), None)
-                if made is None:
+                if made is None and not (deferring and buffer in self.deferred):
+                    self.deferred.discard(buffer)
                     return False
+                made = holding_since if made is None else made
             elif target in self.buffers and opcode == RELEASE:
                 buffer, made = target, self.buffers[target]
+                made_while_held = holding_since <= made < hold_ended
+                if not releases_held.is_set() and not (deferring and made_while_held):
+                    return False
                 print("held: release of a buffer made",
                       "before" if made < holding_since else "since", file=sys.stderr, flush=True)
             else:
                 return False
-            self.releases.append((buffer, made, message, fds))
+            if releases_held.is_set():
+                self.releases.append((buffer, made, message, fds))
+            else:
+                self.deferred.add(buffer)
+                self.put(since_go_at, message, fds, in_order=False)
             return True
 
-    def let_releases_go(self, later):
+    def let_releases_go(self):
         """The releases held back go: of buffers made before the hold now, the others later."""
         with self.ready:
             held, self.releases = self.releases, []
             now = time.monotonic()
-            for _, made, message, fds in held:
-                self.put(now if made < holding_since else now + later, message, fds,
+            for buffer, made, message, fds in held:
+                if made >= holding_since:
+                    self.deferred.add(buffer)
+                self.put(now if made < holding_since else since_go_at, message, fds,
                          in_order=False)
             self.put(now, "released: the buffers made before", [], in_order=False)
 
@@ -249,25 +261,26 @@ def watch_take_away():
 
 
 releases_held = threading.Event()
-
-
-holding_since = 0.0
+holding_since = hold_ended = 0.0  # when the file last came, and went
+since_go_at = 0.0  # when the releases of the buffers made while it existed go
 
 
 def watch_held_releases():
-    global holding_since
+    global holding_since, hold_ended, since_go_at
     later, held = float(options.held_releases[0]), options.held_releases[1]
     while True:
         while not os.path.exists(held):
             time.sleep(0.01)
-        holding_since = time.monotonic()
+        holding_since, hold_ended, since_go_at = time.monotonic(), float("inf"), float("inf")
         releases_held.set()
         print("holding releases", file=sys.stderr, flush=True)
         while os.path.exists(held):
             time.sleep(0.01)
+        hold_ended = time.monotonic()
+        since_go_at = hold_ended + later
         releases_held.clear()
         for each in list(clients):
-            each.let_releases_go(later)
+            each.let_releases_go()
 
 
 if options.take_away:
