@@ -8,6 +8,7 @@
 #include "wayland/picture_subsurface.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSessionManager>
@@ -20,6 +21,22 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// With no session bus named (DBUS_SESSION_BUS_ADDRESS unset, no bus in XDG_RUNTIME_DIR),
+// libdbus starts one when Qt's accessibility asks for it at start: it forks the process and
+// runs dbus-launch from a thread that the window thread waits on without bound (a child
+// forked beside a sanitizer's or allocator's lock can hang there for good), and where
+// dbus-x11 is installed it leaves a daemon running after the program. A bus of the program's
+// own reaches no assistive tool, so none is started: the address names none.
+void startNoSessionBus()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime + "/bus")))
+        return; // libdbus takes that one
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
 // What must be settled before Qt reads its environment: the route it is to take.
 DisplayRoute::Start prepareForQt()
 {
@@ -27,6 +44,7 @@ DisplayRoute::Start prepareForQt()
     // dropped: the write fails with EPIPE instead of ending the process before it shows, or
     // with the user's last choice unwritten. Qt's display connections ask for no signal.
     std::signal(SIGPIPE, SIG_IGN);
+    startNoSessionBus();
     dropUnsoundScaleFactor();
     return DisplayRoute::applyBeforeQtStarts(PictureSubsurface::built());
 }

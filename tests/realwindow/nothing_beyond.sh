@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A traced session through every menu entry and dialog: the program writes nothing outside
 # its settings folder, reads nothing beyond that folder, its own binary, system libraries,
-# fonts, icons and Qt's and the X server's configuration, and opens no network socket other
-# than its display connection (and the desktop's accessibility bus, where one exists).
+# fonts, icons and Qt's and the X server's configuration, opens no network socket other
+# than its display connection (and the desktop's accessibility bus, where one exists), and
+# runs no other program.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb 800x600
@@ -10,12 +11,11 @@ mkdir -p "$WORK/home" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
 trace="$WORK/trace"
 # LeakSanitizer cannot work under ptrace; the sanitizer build checks leaks in other tests.
-# The session bus is named and absent: with none named, libdbus starts one for the X display
-# (dbus-launch --autolaunch, where dbus-x11 is installed), a daemon that outlives the program
-# and keeps strace -f waiting.
+# No session bus is named and the runtime folder has none: the program starts none of its own
+# (libdbus would run dbus-launch --autolaunch for the X display, and where dbus-x11 is
+# installed leave a daemon behind, which would keep strace -f waiting).
 launch -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" \
     XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/runtime/bus" \
     ASAN_OPTIONS=detect_leaks=0 \
     strace -f -qq -e trace=%file,%network -o "$trace" "$APP"
 wait_for_region FFFFFF 0 50 800 550
@@ -84,6 +84,8 @@ for line in open(trace):
                   or "dbus" in m.group(1) or "at-spi" in m.group(1)):
         problems.append("connects to: " + m.group(1))
     m = path_call.match(line)
+    if m and m.group(1) == "execve" and m.group(2) != binary:
+        problems.append("runs " + m.group(2))  # tried or not, as dbus-launch where it is absent
     if not m or int(m.group(4)) < 0:
         continue  # only what succeeded was read or written
     call, path, rest = m.group(1), m.group(2), m.group(3)
