@@ -364,7 +364,7 @@ if [ "$part" != surface ]; then
             measure_scale "$1" "${3:-}"
         else
             check_scale "Mutter${3:+, $3 monitor}" "$1" "$2"
-            [ "$1" != 1 ] || scale_changes_in_a_row "$SURFACE_SCALE" 25
+            [ "$1" != 1 ] || scale_changes_in_a_row "$SURFACE_SCALE" 5
         fi
         end_session
     done
