@@ -99,9 +99,8 @@ class Client:
         self.shms, self.pools = set(), set()
         self.buffers = {}  # a buffer -> when the client made it
         self.releases = []  # (buffer, when made, message, fds) held back while the file exists
-        self.deferred = set()  # buffers made since, whose releases go at since_go_at
         self.callbacks = {}  # a frame's or a sync's callback -> how late its answer comes
-        self.held = {}  # a callback whose answer is held back -> when it goes
+        self.held = {}  # a callback or buffer whose answer is held back -> when it goes
         # What goes to the client: (due, order, message, fds), sent in order of due time.
         self.outgoing, self.order = [], itertools.count()
         self.last_due = 0.0
@@ -159,7 +158,8 @@ class Client:
         self.put(None, None, None)
 
     def held_until(self, target, opcode, message, due):
-        """When a callback's answer held back goes, and the deletion of its id after it."""
+        """When a callback's answer held back goes, and the deletion of its id (or of a buffer's
+        whose release is held) after it."""
         if target == DISPLAY_ID and opcode == DELETE_ID:
             deleted = new_id(message)
             self.callbacks.pop(deleted, None)
@@ -171,21 +171,18 @@ class Client:
         return due + late
 
     def hold_release(self, target, opcode, message, fds):
-        """Holds a buffer's release back, and the deletion of its id with it: all while the file
-        exists; those of the buffers made while it existed until their time after it went."""
+        """Holds a buffer's release back, and the deletion of its id with it, while the file
+        exists; those of the buffers made while it existed go at their time after it went."""
         with self.ready:
-            deferring = time.monotonic() < since_go_at
             if target == DISPLAY_ID and opcode == DELETE_ID:
                 buffer = new_id(message)
                 made = next((made for held, made, _, _ in self.releases if held == buffer), None)
-                if made is None and not (deferring and buffer in self.deferred):
-                    self.deferred.discard(buffer)
-                    return False
-                made = holding_since if made is None else made
+                if made is None:
+                    return False  # held_until holds it where the release goes later
             elif target in self.buffers and opcode == RELEASE:
                 buffer, made = target, self.buffers[target]
-                made_while_held = holding_since <= made < hold_ended
-                if not releases_held.is_set() and not (deferring and made_while_held):
+                deferred = holding_since <= made < hold_ended and time.monotonic() < since_go_at
+                if not releases_held.is_set() and not deferred:
                     return False
                 print("held: release of a buffer made",
                       "before" if made < holding_since else "since", file=sys.stderr, flush=True)
@@ -194,7 +191,7 @@ class Client:
             if releases_held.is_set():
                 self.releases.append((buffer, made, message, fds))
             else:
-                self.deferred.add(buffer)
+                self.held[buffer] = since_go_at
                 self.put(since_go_at, message, fds, in_order=False)
             return True
 
@@ -204,10 +201,10 @@ class Client:
             held, self.releases = self.releases, []
             now = time.monotonic()
             for buffer, made, message, fds in held:
+                due = now
                 if made >= holding_since:
-                    self.deferred.add(buffer)
-                self.put(now if made < holding_since else since_go_at, message, fds,
-                         in_order=False)
+                    due = self.held[buffer] = since_go_at  # a deletion still to come after it
+                self.put(due, message, fds, in_order=False)
             self.put(now, "released: the buffers made before", [], in_order=False)
 
     def put(self, due, message, fds, in_order=True):
