@@ -13,6 +13,9 @@
  *   x_pixels size                the screen's width and height
  *   x_pixels grabbed             exits 0 while a client holds the keyboard (as an open menu
  *                                does once it takes the keys), 1 while none does
+ *   x_pixels menu [X Y]          exits 0 while a menu of the program is mapped (a window of
+ *                                class farbwacht above the window manager), over that
+ *                                point or touching it where one is given; 1 while none is
  * With "-f FILE.ppm" first, colours, sum, box and others read a saved screen (or a
  * compositor's shot) instead of the server.
  */
@@ -254,6 +257,55 @@ static int keyboard_grabbed(void)
     return grabbed ? 0 : 1;
 }
 
+/* Whether a top-level window is a mapped menu of the program, one the window manager does not
+ * manage, whose rectangle holds (x, y) with its edges (a menu that does not fit beside the
+ * point opens on its other side); any point where x is negative. */
+static int is_menu_over(xcb_connection_t *c, xcb_window_t window, int x, int y)
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), NULL);
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), NULL);
+    xcb_get_property_reply_t *class_name = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), NULL);
+    int menu = attributes && geometry && class_name && attributes->override_redirect
+               && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (menu) { /* the instance's name, a zero, the class's name */
+        const char *text = xcb_get_property_value(class_name);
+        const int length = xcb_get_property_value_length(class_name);
+        const int first = (int)strnlen(text, (size_t)length);
+        const char *name = text + first + 1;
+        const int rest = length - first - 1;
+        const int name_length = rest > 0 && name[rest - 1] == '\0' ? rest - 1 : rest;
+        menu = name_length == 9 && memcmp(name, "farbwacht", 9) == 0;
+    }
+    if (menu && x >= 0)
+        menu = geometry->x <= x && x <= geometry->x + geometry->width && geometry->y <= y
+               && y <= geometry->y + geometry->height;
+    free(attributes);
+    free(geometry);
+    free(class_name);
+    return menu;
+}
+
+static int menu_shown(int x, int y)
+{
+    xcb_screen_t *screen;
+    xcb_connection_t *c = connect_screen(&screen);
+    if (!c)
+        return fail("no X server");
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), NULL);
+    int shown = 0;
+    if (tree) {
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i)
+            shown = is_menu_over(c, children[i], x, y);
+    }
+    free(tree);
+    xcb_disconnect(c);
+    return shown ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     const char *source = NULL;
@@ -277,6 +329,8 @@ int main(int argc, char **argv)
     }
     if (strcmp(mode, "grabbed") == 0 && count == 0)
         return keyboard_grabbed();
+    if (strcmp(mode, "menu") == 0 && (count == 0 || count == 2))
+        return count ? menu_shown(atoi(args[0]), atoi(args[1])) : menu_shown(-1, -1);
     if (strcmp(mode, "save") == 0 && count == 1)
         return save(args[0]);
     if (strcmp(mode, "same") == 0 && count == 6)
@@ -290,7 +344,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: x_pixels [-f FILE.ppm] [colours|sum] X Y W H\n"
                         "       x_pixels [-f FILE.ppm] box X Y W H RRGGBB\n"
                         "       x_pixels [-f FILE.ppm] others X Y W H RRGGBB...\n"
-                        "       x_pixels save FILE | same X Y W H A B | size\n");
+                        "       x_pixels save FILE | same X Y W H A B | size\n"
+                        "       x_pixels grabbed | menu [X Y]\n");
         return 2;
     }
     const int x = atoi(args[0]), y = atoi(args[1]), w = atoi(args[2]), h = atoi(args[3]);

@@ -257,17 +257,22 @@ text_right_edge() {
 # manager): a menu that is still closing would take the next click as one beside it, and
 # close without opening anew.
 menus_closed() {
-    local window
-    for window in $(xdotool search --onlyvisible --maxdepth 1 --class farbwacht 2>/dev/null); do
-        ! xwininfo -id "$window" 2>/dev/null | grep -q "Override Redirect State: yes" || return 1
-    done
+    ! "$X_PIXELS" menu
 }
 
 # open_menu X Y [BUTTON]: clicks there once the last menu has gone, and waits until the
-# context menu is on the screen.
+# context menu is on the screen at the pointer: on an X screen its window is mapped there; a
+# menu that is a Wayland compositor's to show (MENU_IN_COMPOSITOR) has changed the screen there.
+# The X screen's pixels cannot tell: a menu that has just closed stays in them until the program
+# draws what was under it, and a new one at the same place looks the same.
 open_menu() {
     local before
     wait_until 10 menus_closed || fail "a menu of the program stays open"
+    if [ -z "${MENU_IN_COMPOSITOR:-}" ]; then
+        xdotool mousemove "$1" "$2" click "${3:-1}"
+        wait_until 10 "$X_PIXELS" menu "$1" "$2" || fail "no menu opened at $1,$2"
+        return 0
+    fi
     before=$(screen_colours "$1" "$2" 40 40)
     xdotool mousemove "$1" "$2" click "${3:-1}"
     wait_for_change "$before" "$1" "$2" 40 40
