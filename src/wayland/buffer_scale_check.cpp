@@ -4,6 +4,7 @@
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QImage>
 #include <QPaintDevice>
 #include <QWidget>
 #include <QWindow>
@@ -39,7 +40,7 @@ bool BufferScaleCheck::eventFilter(QObject *, QEvent *event)
         return false;
     // While the window paints, the backing store's device is the buffer it paints into.
     QBackingStore *store = m_window->backingStore();
-    const QPaintDevice *buffer = store ? store->paintDevice() : nullptr;
+    QPaintDevice *buffer = store ? store->paintDevice() : nullptr;
     if (!buffer)
         return false;
     // Qt makes its buffers at the platform window's ratio. After a change that may lag behind
@@ -55,16 +56,36 @@ bool BufferScaleCheck::eventFilter(QObject *, QEvent *event)
         m_paintsAgain = 0;
         return false;
     }
+    // The buffer's pixels are right, only the ratio it was made at is old: set anew, this
+    // paint on and every later one into it are drawn at the window's scale. Where Qt runs
+    // out of buffers of the new scale (the compositor holds them), the old ones come back
+    // again and again, and no number of paints into another would do.
+    const bool ratioSet = setRatio(buffer, platformRatio);
     if (m_paintsAgain == kMostPaintsAgain)
         return false;
     ++m_paintsAgain;
     m_paintAgain = true;
-    qCInfo(lcDisplay, "buffer made at scale %.5g for the window at %.5g (Qt's): painting the "
-                      "window again into another",
-           bufferRatio, platformRatio);
-    // Queued: after this paint's buffer went to the compositor, which keeps it a while.
+    qCInfo(lcDisplay, "buffer made at scale %.5g for the window at %.5g (Qt's): painting %s",
+           bufferRatio, platformRatio,
+           ratioSet ? "at the window's scale into it, and the window again"
+                    : "the window again into another");
+    // Queued: after this paint's buffer went to the compositor, which keeps it a while. What
+    // this paint drew before its ratio was set (the window's background) is drawn again.
     QMetaObject::invokeMethod(this, &BufferScaleCheck::paintAgain, Qt::QueuedConnection);
     return false;
+}
+
+bool BufferScaleCheck::setRatio(QPaintDevice *buffer, qreal ratio)
+{
+    // Qt's Wayland buffers are images over their shared memory. A copy of one shares its
+    // data: setting the ratio would detach it from the memory the compositor reads.
+    if (buffer->devType() != QInternal::Image)
+        return false;
+    auto *image = static_cast<QImage *>(buffer);
+    if (!image->isDetached())
+        return false;
+    image->setDevicePixelRatio(ratio);
+    return true;
 }
 
 void BufferScaleCheck::paintAgain()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QPaintDevice;
 class QWidget;
 
 // Qt's Wayland backing store (6.8) hands out any free buffer of the window's pixel size,
@@ -9,9 +10,8 @@ class QWidget;
 // its monitor, so a buffer made before a change that the compositor gives back after it is
 // taken again, and the window paints into it at the old ratio: at 200 % the picture fills a
 // quarter of the screen, the rest what the buffer held before, until the next change. A paint
-// into a buffer made at another ratio than the one Qt makes its buffers at now has the window
-// painted once more straight after, while that buffer is still with the compositor, so that
-// Qt takes another.
+// into a buffer made at another ratio than the one Qt makes its buffers at now sets the
+// buffer's ratio to that one, and has the window painted once more straight after.
 class BufferScaleCheck : public QObject
 {
 public:
@@ -25,6 +25,7 @@ protected:
 private:
     explicit BufferScaleCheck(QWidget *window);
     void paintAgain();
+    static bool setRatio(QPaintDevice *buffer, qreal ratio);
 
     QWidget *const m_window;
     bool m_paintAgain = false; // a paint straight after is asked for
