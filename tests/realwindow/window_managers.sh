@@ -52,15 +52,7 @@ for wm in openbox xfwm4; do
     start_xvfb "${width}x${height}"
     case $wm in
         openbox) openbox --sm-disable >/dev/null 2>&1 & ;;
-        xfwm4) # on a session bus the test ends, which ends the settings daemon it starts for
-               # xfwm4; dbus-run-session, ended by a signal, left both running
-            dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$WORK/bus" \
-                >/dev/null 2>&1 &
-            PIDS+=($!)
-            wait_until 10 test -s "$WORK/bus" || fail "no D-Bus session bus for xfwm4"
-            DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus") NO_AT_BRIDGE=1 \
-                xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 &
-            ;;
+        xfwm4) dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
     esac
     PIDS+=($!)
     wait_until 5 wm_running || true
