@@ -250,9 +250,14 @@ class Client:
 clients = []
 
 
+def wait_for_file(path, present=True):
+    """Returns once the file exists, or with present False once it has gone."""
+    while os.path.exists(path) != present:
+        time.sleep(0.01)
+
+
 def watch_take_away():
-    while not os.path.exists(options.take_away[1]):
-        time.sleep(0.05)
+    wait_for_file(options.take_away[1])
     for each in list(clients):
         each.take_away()
 
@@ -266,13 +271,11 @@ def watch_held_releases():
     global holding_since, hold_ended, since_go_at
     later, held = float(options.held_releases[0]), options.held_releases[1]
     while True:
-        while not os.path.exists(held):
-            time.sleep(0.01)
+        wait_for_file(held)
         holding_since, hold_ended, since_go_at = time.monotonic(), float("inf"), float("inf")
         releases_held.set()
         print("holding releases", file=sys.stderr, flush=True)
-        while os.path.exists(held):
-            time.sleep(0.01)
+        wait_for_file(held, present=False)
         hold_ended = time.monotonic()
         since_go_at = hold_ended + later
         releases_held.clear()
