@@ -48,8 +48,8 @@ public:
     virtual bool screenPixelsComing() const = 0;
 
     // The window is shown and covers its screen: what the platform does for it beyond Qt
-    // from now on (on Wayland, its geometry told where Qt leaves it untold, and its paints
-    // into a buffer of another scale done again).
+    // from now on (on Wayland, its geometry told where Qt leaves it untold, and a buffer of
+    // another scale painted at the window's).
     virtual void followShownWindow(QWidget *window) = 0;
     // Leaves the window out of task bars and pagers (before it is mapped), or puts a mapped
     // or minimised one in and takes it out again.

@@ -203,8 +203,8 @@ change_while_frame_late() {
 # pixels, and once the buffers made at 1 come back free while those made since stay with
 # Mutter, Qt 6.8 takes one for the next paint, at scale 1 as it was made: the green would
 # fill a quarter of the screen, the rest the blue before it. The program finds the buffer's
-# scale wrong and paints the window again into another: the green covers the monitor, and
-# the picture after it is exact. The session goes back to SCALE.
+# scale wrong and paints into it at the window's scale: the green covers the monitor, and the
+# picture after it is exact. The session goes back to SCALE.
 buffer_of_old_scale() {
     local came="^farbwacht.display: buffer made at scale 1 for the window at 2 (Qt's): painting"
     local relayed="$SESSION/relay-farbwacht-held.log"
